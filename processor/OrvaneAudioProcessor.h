@@ -1,0 +1,69 @@
+// ORVANE — stereo audio analyser plug-in by Brisendal.
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+// The plug-in's processor: passes audio through unchanged, meters it once per block and keeps
+// a history of one value pair per block for the editor's display.
+class OrvaneAudioProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int historyCapacity = 1 << 16;
+    static constexpr float initialLoudnessDb = -70.0f;
+
+    OrvaneAudioProcessor();
+    ~OrvaneAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    juce::AudioProcessorValueTreeState apvts;
+
+private:
+    std::vector<float> historyLeft, historyRight;
+    int historyWriteIndex = 0;
+
+public:
+    std::atomic<float> peakMaxLeft { 0.0f }, peakMaxRight { 0.0f };
+    std::atomic<bool> clipLeft { false }, clipRight { false };
+    std::atomic<float> peakHoldLeft { 0.0f }, peakHoldRight { 0.0f };
+    std::atomic<double> elapsedSeconds { 0.0 };
+    std::atomic<float> loudnessDb { initialLoudnessDb };
+
+private:
+    juce::CriticalSection historyLock;
+
+    double meterSampleRate = 44100.0;
+    std::uint64_t samplesProcessed = 0;
+    float rmsEnvelopeLeft = 0.0f, rmsEnvelopeRight = 0.0f;
+    float peakEnvelopeLeft = 0.0f, peakEnvelopeRight = 0.0f;
+    std::atomic<bool> holdResetRequested { false };
+    float holdLevelLeft = 0.0f, holdLevelRight = 0.0f;
+    float holdTimerLeft = 0.0f, holdTimerRight = 0.0f;
+    float loudnessMeanSquare = 0.0f;
+    int lastDisplayMode = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneAudioProcessor)
+};
