@@ -3,9 +3,388 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
+namespace
+{
+using Set = juce::AudioChannelSet;
+
+juce::RangedAudioParameter& parameter (OrvaneAudioProcessor& processor, const char* id)
+{
+    auto* found = processor.apvts.getParameter (id);
+    EXPECT_NE (found, nullptr) << id;
+    return *found;
+}
+
+void setValue (OrvaneAudioProcessor& processor, const char* id, float value)
+{
+    auto& p = parameter (processor, id);
+    p.setValueNotifyingHost (p.convertTo0to1 (value));
+}
+
+float valueOf (OrvaneAudioProcessor& processor, const char* id)
+{
+    auto& p = parameter (processor, id);
+    return p.convertFrom0to1 (p.getValue());
+}
+
+juce::MemoryBlock stateOf (OrvaneAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+juce::MemoryBlock blobWithXml (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), block);
+    return block;
+}
+
+struct FloatRow
+{
+    const char* id;
+    const char* name;
+    float start, end, interval, skew, defaultValue;
+};
+
+const FloatRow floatParameters[] = {
+    { "window_sec", "Window", 0.5f, 30.0f, 0.01f, 0.5f, 2.0f },
+    { "zoom", "Zoom", 0.1f, 4.0f, 0.001f, 0.5f, 1.0f },
+    { "floor_db", "Floor", -120.0f, -20.0f, 20.0f, 1.0f, -60.0f },
+    { "ceil_db", "Ceiling", 0.0f, 12.0f, 3.0f, 1.0f, 6.0f },
+    { "headroom_db", "Headroom", -24.0f, 0.0f, 0.1f, 1.0f, -18.0f },
+    { "attack_ms", "Attack", 1.0f, 500.0f, 1.0f, 0.5f, 300.0f },
+    { "release_ms", "Release", 50.0f, 1000.0f, 1.0f, 0.5f, 300.0f },
+    { "hold_time_sec", "Peak Hold Time", 0.5f, 5.0f, 0.01f, 0.5f, 2.0f },
+};
+
+struct BoolRow
+{
+    const char* id;
+    const char* name;
+    bool defaultValue;
+};
+
+const BoolRow boolParameters[] = {
+    { "show_grid", "Grid", true },
+    { "show_fill", "Fill", true },
+    { "show_peak_hold", "Peak Hold", true },
+    { "stereo_link", "Stereo Link", false },
+};
+} // namespace
+
+TEST (OrvaneAudioProcessorParameters, AreListedInHostOrderWithVersionHintOne)
+{
+    OrvaneAudioProcessor processor;
+    const char* expectedOrder[] = { "display_mode", "window_sec", "zoom", "floor_db", "ceil_db",
+                                    "headroom_db", "show_grid", "show_fill", "show_peak_hold", "stereo_link",
+                                    "attack_ms", "release_ms", "hold_time_sec" };
+
+    const auto& parameters = processor.getParameters();
+    ASSERT_EQ (parameters.size(), 13);
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[i]);
+        ASSERT_NE (withId, nullptr);
+        EXPECT_EQ (withId->getParameterID(), expectedOrder[i]);
+        EXPECT_EQ (withId->getVersionHint(), 1) << expectedOrder[i];
+        EXPECT_TRUE (withId->isAutomatable());
+        EXPECT_FALSE (withId->isMetaParameter());
+        EXPECT_EQ (withId->getLabel(), "");
+    }
+}
+
+TEST (OrvaneAudioProcessorParameters, FloatRangesNamesAndDefaults)
+{
+    OrvaneAudioProcessor processor;
+
+    for (const auto& row : floatParameters)
+    {
+        SCOPED_TRACE (row.id);
+        auto* p = dynamic_cast<juce::AudioParameterFloat*> (processor.apvts.getParameter (row.id));
+        ASSERT_NE (p, nullptr);
+        EXPECT_EQ (p->getName (100), row.name);
+        EXPECT_FLOAT_EQ (p->range.start, row.start);
+        EXPECT_FLOAT_EQ (p->range.end, row.end);
+        EXPECT_FLOAT_EQ (p->range.interval, row.interval);
+        EXPECT_FLOAT_EQ (p->range.skew, row.skew);
+        EXPECT_FALSE (p->range.symmetricSkew);
+        EXPECT_FLOAT_EQ (p->get(), row.defaultValue);
+        EXPECT_FLOAT_EQ (p->convertFrom0to1 (static_cast<juce::AudioProcessorParameter*> (p)->getDefaultValue()), row.defaultValue);
+    }
+}
+
+TEST (OrvaneAudioProcessorParameters, ChoiceAndSwitchesDefaults)
+{
+    OrvaneAudioProcessor processor;
+
+    auto* mode = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter ("display_mode"));
+    ASSERT_NE (mode, nullptr);
+    EXPECT_EQ (mode->getName (100), "Display Mode");
+    EXPECT_EQ (mode->choices, juce::StringArray ({ "WAVE", "RMS", "PEAK", "LISSA" }));
+    EXPECT_EQ (mode->getIndex(), 1);
+
+    for (const auto& row : boolParameters)
+    {
+        SCOPED_TRACE (row.id);
+        auto* p = dynamic_cast<juce::AudioParameterBool*> (processor.apvts.getParameter (row.id));
+        ASSERT_NE (p, nullptr);
+        EXPECT_EQ (p->getName (100), row.name);
+        EXPECT_EQ (p->get(), row.defaultValue);
+    }
+}
+
+TEST (OrvaneAudioProcessorParameters, ValuesSnapToTheirInterval)
+{
+    struct Case
+    {
+        const char* id;
+        float requested, stored;
+    };
+    const Case cases[] = {
+        { "floor_db", -75.0f, -80.0f }, { "floor_db", -65.0f, -60.0f }, { "floor_db", -125.0f, -120.0f },
+        { "ceil_db", 7.0f, 6.0f },      { "ceil_db", 11.0f, 12.0f },    { "headroom_db", -14.14f, -14.1f },
+        { "attack_ms", 10.4f, 10.0f },  { "window_sec", 2.004f, 2.0f }, { "zoom", 0.5004f, 0.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        OrvaneAudioProcessor processor;
+        setValue (processor, c.id, c.requested);
+        EXPECT_NEAR (valueOf (processor, c.id), c.stored, 1.0e-4f) << c.id << " <- " << c.requested;
+    }
+}
+
+TEST (OrvaneAudioProcessorParameters, DisplayModeNormalisedValuesMapToIndicesInOrder)
+{
+    OrvaneAudioProcessor processor;
+    auto* mode = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter ("display_mode"));
+    ASSERT_NE (mode, nullptr);
+
+    const std::pair<float, int> cases[] = { { 0.0f, 0 }, { 1.0f / 3.0f, 1 }, { 2.0f / 3.0f, 2 }, { 1.0f, 3 } };
+    for (const auto& [normalised, index] : cases)
+    {
+        mode->setValueNotifyingHost (normalised);
+        EXPECT_EQ (mode->getIndex(), index);
+        EXPECT_EQ (mode->getCurrentChoiceName(), mode->choices[index]);
+    }
+}
+
 TEST (OrvaneAudioProcessor, AnswersHostQueries)
 {
     OrvaneAudioProcessor processor;
     EXPECT_EQ (processor.getName(), "ORVANE");
-    EXPECT_EQ (processor.getParameters().size(), 13);
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());
+    EXPECT_EQ (processor.getBypassParameter(), nullptr);
+
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    processor.setCurrentProgram (3);
+    processor.changeProgramName (0, "renamed");
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), "");
+    EXPECT_EQ (processor.getProgramName (7), "");
+
+    EXPECT_EQ (processor.getBusCount (true), 1);
+    EXPECT_EQ (processor.getBusCount (false), 1);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (processor.getMainBusNumOutputChannels(), 2);
+}
+
+TEST (OrvaneAudioProcessor, AcceptsOnlyMatchingMonoOrStereoLayouts)
+{
+    struct Case
+    {
+        Set input, output;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+        { Set::createLCR(), Set::createLCR(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+        { Set::disabled(), Set::stereo(), false },
+        { Set::stereo(), Set::disabled(), false },
+        { Set::disabled(), Set::disabled(), false },
+    };
+
+    OrvaneAudioProcessor processor;
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.input);
+        layout.outputBuses.add (c.output);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.accepted)
+            << c.input.getDescription() << " -> " << c.output.getDescription();
+    }
+
+    juce::AudioProcessor::BusesLayout withoutInputBus;
+    withoutInputBus.outputBuses.add (Set::stereo());
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (withoutInputBus));
+
+    juce::AudioProcessor::BusesLayout withoutOutputBus;
+    withoutOutputBus.inputBuses.add (Set::stereo());
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (withoutOutputBus));
+}
+
+TEST (OrvaneAudioProcessorState, RoundTripRestoresAllThirteenValues)
+{
+    OrvaneAudioProcessor source;
+    const std::pair<const char*, float> changed[] = {
+        { "display_mode", 3.0f }, { "window_sec", 12.34f }, { "zoom", 0.257f },     { "floor_db", -100.0f },
+        { "ceil_db", 9.0f },      { "headroom_db", -9.7f }, { "show_grid", 0.0f },  { "show_fill", 0.0f },
+        { "show_peak_hold", 0.0f }, { "stereo_link", 1.0f }, { "attack_ms", 17.0f }, { "release_ms", 880.0f },
+        { "hold_time_sec", 4.21f },
+    };
+    for (const auto& [id, value] : changed)
+        setValue (source, id, value);
+
+    OrvaneAudioProcessor restored;
+    const auto blob = stateOf (source);
+    restored.setStateInformation (blob.getData(), (int) blob.getSize());
+
+    for (const auto& [id, value] : changed)
+        EXPECT_FLOAT_EQ (valueOf (restored, id), valueOf (source, id)) << id;
+    EXPECT_FLOAT_EQ (valueOf (restored, "window_sec"), 12.34f);
+    EXPECT_FLOAT_EQ (valueOf (restored, "display_mode"), 3.0f);
+}
+
+TEST (OrvaneAudioProcessorState, BlobIsBinaryXmlOfTheParameterTree)
+{
+    OrvaneAudioProcessor processor;
+    const auto blob = stateOf (processor);
+    const auto* bytes = static_cast<const unsigned char*> (blob.getData());
+
+    ASSERT_GT (blob.getSize(), 9u);
+    EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
+
+    const auto xmlLength = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
+    EXPECT_EQ (blob.getSize(), 8 + xmlLength + 1);
+    EXPECT_EQ (bytes[blob.getSize() - 1], 0);
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 ((const char*) bytes + 8, (int) xmlLength));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "PARAMETERS");
+    EXPECT_EQ (xml->getNumChildElements(), 13);
+    for (auto* child : xml->getChildIterator())
+        EXPECT_EQ (child->getTagName(), "PARAM");
+
+    auto* mode = xml->getChildByAttribute ("id", "display_mode");
+    ASSERT_NE (mode, nullptr);
+    EXPECT_EQ (mode->getDoubleAttribute ("value"), 1.0);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "floor_db")->getDoubleAttribute ("value"), -60.0);
+}
+
+TEST (OrvaneAudioProcessorState, BadBlobsChangeNothing)
+{
+    OrvaneAudioProcessor donor;
+    setValue (donor, "floor_db", -20.0f);
+    const auto good = stateOf (donor);
+    const auto goodText = juce::AudioProcessor::getXmlFromBinary (good.getData(), (int) good.getSize())
+                              ->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+
+    juce::Random random (1234);
+    juce::MemoryBlock randomBytes (512);
+    random.fillBitsRandomly (randomBytes.getData(), randomBytes.getSize());
+
+    juce::MemoryBlock truncatedHalf (good.getData(), good.getSize() / 2);
+    juce::MemoryBlock headerOnly (good.getData(), 8);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock blob;
+    };
+    const Case cases[] = {
+        { "empty", {} },
+        { "random bytes", randomBytes },
+        { "header only", headerOnly },
+        { "truncated XML", truncatedHalf },
+        { "other root tag", blobWithXml (goodText.replace ("PARAMETERS", "SETTINGS")) },
+        { "other root tag, lower case", blobWithXml (goodText.replace ("PARAMETERS", "settings")) },
+        { "other root tag, mixed case", blobWithXml (goodText.replace ("PARAMETERS", "ParaMeterz")) },
+        { "plain XML without the binary header", juce::MemoryBlock (goodText.toRawUTF8(), goodText.getNumBytesAsUTF8()) },
+    };
+
+    for (const auto& c : cases)
+    {
+        OrvaneAudioProcessor processor;
+        setValue (processor, "floor_db", -100.0f);
+        const auto before = stateOf (processor);
+
+        processor.setStateInformation (c.blob.getData(), (int) c.blob.getSize());
+
+        EXPECT_EQ (stateOf (processor), before) << c.what;
+        EXPECT_FLOAT_EQ (valueOf (processor, "floor_db"), -100.0f) << c.what;
+    }
+}
+
+TEST (OrvaneAudioProcessorState, RootTagIsComparedWithoutRegardToCase)
+{
+    OrvaneAudioProcessor donor;
+    setValue (donor, "ceil_db", 12.0f);
+    const auto text = juce::AudioProcessor::getXmlFromBinary (stateOf (donor).getData(), (int) stateOf (donor).getSize())
+                          ->toString (juce::XmlElement::TextFormat().singleLine());
+
+    for (const char* tag : { "parameters", "Parameters" })
+    {
+        OrvaneAudioProcessor processor;
+        const auto blob = blobWithXml (text.replace ("PARAMETERS", tag));
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_FLOAT_EQ (valueOf (processor, "ceil_db"), 12.0f) << tag;
+    }
+}
+
+TEST (OrvaneAudioProcessor, PassesAudioThroughAndSilencesOutputsBeyondTheInputs)
+{
+    // Our own layouts always match; a host that forces a wider output still gets silence there.
+    struct ForcedMonoToStereo : OrvaneAudioProcessor
+    {
+        bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+    } processor;
+    processor.setPlayConfigDetails (1, 2, 48000.0, 64);
+    ASSERT_EQ (processor.getTotalNumInputChannels(), 1);
+    ASSERT_EQ (processor.getTotalNumOutputChannels(), 2);
+    processor.prepareToPlay (48000.0, 64);
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    for (int i = 0; i < 64; ++i)
+    {
+        buffer.setSample (0, i, std::sin ((float) i * 0.3f) * 0.7f);
+        buffer.setSample (1, i, 0.25f);
+    }
+    juce::AudioBuffer<float> input;
+    input.makeCopyOf (buffer);
+
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+
+    for (int i = 0; i < 64; ++i)
+    {
+        EXPECT_EQ (buffer.getSample (0, i), input.getSample (0, i));
+        EXPECT_EQ (buffer.getSample (1, i), 0.0f);
+    }
+}
+
+TEST (OrvaneAudioProcessor, CreatesItsEditorAtTheFixedSize)
+{
+    OrvaneAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 800);
+    EXPECT_EQ (editor->getHeight(), 480);
+    EXPECT_FALSE (editor->isResizable());
 }
