@@ -17,8 +17,6 @@ constexpr float silenceDb = -120.0f;
 constexpr float minimumDbSpan = 1.0e-6f;
 constexpr float heldPeakCeilingDb = 12.0f;
 constexpr float leftReadoutFloorDb = -99.9f;
-constexpr int marginLabelHeight = 14;
-constexpr int headroomLabelHeight = 26;
 constexpr int headroomLabelRise = 30;
 constexpr float lissajousRadiusFraction = 0.42f;
 
@@ -162,6 +160,7 @@ const juce::Colour zeroLabelColour { 0xff7b9db8 };
 constexpr float leftFillAlpha = 0.18f;
 constexpr float rightFillAlpha = 0.14f;
 constexpr float zeroLineAlpha = 0.35f;
+constexpr float zeroLineThickness = 1.0f;
 constexpr float headroomLineAlpha = 0.9f;
 constexpr float headroomLineThickness = 1.5f;
 constexpr float headroomDashes[] = { 6.0f, 4.0f };
@@ -170,14 +169,13 @@ constexpr float peakHoldLineThickness = 1.25f;
 constexpr float scaleFontHeight = 10.0f;
 constexpr float headroomFontHeight = 12.0f;
 
-// Every text box of the display: a margin label ends at the plot's left edge, the other
-// boxes sit at fixed offsets from the plot's edges.
-const juce::Rectangle<int> marginLabelBox { -3, 0, 43, 14 };
+// Text boxes. A margin label box starts 3 pixels left of the component so that right-aligned
+// texts end exactly at the plot's left edge; the other boxes sit at fixed offsets from the plot.
+const juce::Rectangle<int> marginLabelBox { -3, 0, plotLeft + 3, marginLabelHeight };
 constexpr int headroomNameX = plotLeft + 2;
 constexpr int headroomNameWidth = 100;
 constexpr int headroomLevelInsetFromRight = 125;
 constexpr int headroomLevelWidth = 118;
-constexpr int headroomLabelBoxHeight = 26;
 constexpr int rightReadoutInsetFromRight = 76;
 constexpr int rightReadoutWidth = 74;
 constexpr int legendRise = 18;
@@ -336,16 +334,16 @@ void drawHeadroomMarker (juce::Graphics& g, const Frame& frame, const DbScale& s
     const int top = headroomLabelTop (y, frame.bottom());
     g.setFont (makeMonoFont (headroomFontHeight));
     g.setColour (headroomColour);
-    g.drawText ("VU 0", headroomNameX, top, headroomNameWidth, headroomLabelBoxHeight,
+    g.drawText ("VU 0", headroomNameX, top, headroomNameWidth, headroomLabelHeight,
                 juce::Justification::centredLeft, false);
     g.drawText (headroomLevelText (headroomDb), frame.width - headroomLevelInsetFromRight, top, headroomLevelWidth,
-                headroomLabelBoxHeight, juce::Justification::centredRight, false);
+                headroomLabelHeight, juce::Justification::centredRight, false);
 }
 
 void drawZeroDbLine (juce::Graphics& g, const Frame& frame, const DbScale& scale)
 {
     g.setColour (juce::Colours::white.withAlpha (zeroLineAlpha));
-    drawPlotLine (g, frame, scale.yFor (0.0f), 1.0f);
+    drawPlotLine (g, frame, scale.yFor (0.0f), zeroLineThickness);
 }
 
 void drawPeakHoldLines (juce::Graphics& g, const Frame& frame, const DbScale& scale, const OrvaneAudioProcessor& processor)
@@ -366,7 +364,7 @@ void drawPeakHoldLines (juce::Graphics& g, const Frame& frame, const DbScale& sc
     drawMarginLabel (g, leftPeakReadout (leftDb), leftY, frame);
     g.setColour (peakHoldRightColour);
     g.drawText (rightPeakReadout (rightDb), frame.width - rightReadoutInsetFromRight,
-                marginLabelTop (rightY, frame.bottom()), rightReadoutWidth, marginLabelBox.getHeight(),
+                marginLabelTop (rightY, frame.bottom()), rightReadoutWidth, marginLabelHeight,
                 juce::Justification::centredLeft, false);
 }
 
