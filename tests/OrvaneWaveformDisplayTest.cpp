@@ -1,0 +1,492 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "display/OrvaneWaveformDisplay.h"
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+namespace geometry = OrvaneDisplayGeometry;
+
+namespace
+{
+constexpr float layoutHeight = 418.0f;
+constexpr int layoutPlotWidth = 520;
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float infinity = std::numeric_limits<float>::infinity();
+
+std::vector<int> visitedIndices (int count, int plotWidthPixels)
+{
+    std::vector<int> indices;
+    geometry::forEachVisitedIndex (count, plotWidthPixels, [&] (int index) { indices.push_back (index); });
+    return indices;
+}
+} // namespace
+
+TEST (OrvaneDisplayGeometry, TimeSpanFollowsWindowOverZoomWithinItsLimits)
+{
+    struct Case { float windowSec, zoom, seconds; };
+    const Case cases[] = {
+        { 2.0f, 1.0f, 2.0f },
+        { 2.0f, 4.0f, 0.5f },
+        { 0.5f, 4.0f, 0.125f },
+        { 30.0f, 0.1f, 300.0f },
+        { 30.0f, 0.0f, 300.0f },
+        { 0.01f, 4.0f, 0.05f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (geometry::timeSpanSeconds (c.windowSec, c.zoom), c.seconds) << c.windowSec << " / " << c.zoom;
+}
+
+TEST (OrvaneDisplayGeometry, RequestCountIsOneValuePerBlockPlusTwoUpToTheCap)
+{
+    struct Case { double sampleRate; int blockSize; float windowSec, zoom; int count; };
+    const Case cases[] = {
+        { 48000.0, 512, 2.0f, 1.0f, 190 },
+        { 48000.0, 480, 1.0f, 1.0f, 102 },
+        { 48000.0, 16, 30.0f, 0.1f, 16384 },
+        { 44100.0, 0, 2.0f, 1.0f, 16384 },
+        { 0.0, 512, 2.0f, 1.0f, 2 },
+        { std::numeric_limits<double>::quiet_NaN(), 512, 2.0f, 1.0f, 16384 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (geometry::requestCount (c.sampleRate, c.blockSize, c.windowSec, c.zoom), c.count)
+            << c.sampleRate << " Hz, " << c.blockSize << " samples";
+}
+
+TEST (OrvaneDisplayGeometry, DecimationKeepsAboutTwoPointsPerPixelAndTheNewestValue)
+{
+    struct Case { int count, plotWidthPixels, step, visited, last; };
+    const Case cases[] = {
+        { 16384, layoutPlotWidth, 15, 1094, 16383 },
+        { 190, layoutPlotWidth, 1, 190, 189 },
+        { 2, layoutPlotWidth, 1, 2, 1 },
+        { 2, 1, 1, 2, 1 },
+        { 9, 1, 4, 3, 8 },
+        { 10, 1, 5, 3, 9 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto indices = visitedIndices (c.count, c.plotWidthPixels);
+        EXPECT_EQ (geometry::decimationStep (c.count, c.plotWidthPixels), c.step) << c.count;
+        EXPECT_EQ (static_cast<int> (indices.size()), c.visited) << c.count;
+        EXPECT_EQ (geometry::visitedIndexCount (c.count, c.plotWidthPixels), c.visited) << c.count;
+        EXPECT_EQ (indices.front(), 0) << c.count;
+        EXPECT_EQ (indices.back(), c.last) << c.count;
+    }
+
+    EXPECT_EQ (visitedIndices (16384, layoutPlotWidth)[1092], 16380);
+    EXPECT_TRUE (visitedIndices (0, layoutPlotWidth).empty());
+    EXPECT_EQ (geometry::visitedIndexCount (0, layoutPlotWidth), 0);
+}
+
+TEST (OrvaneDisplayGeometry, TraceRunsFromThePlotsLeftEdgeToTheRightEdge)
+{
+    struct Case { int componentWidth, index, count; float x; };
+    const Case cases[] = {
+        { 560, 0, 2, 40.0f },
+        { 560, 1, 2, 560.0f },
+        { 560, 189, 190, 560.0f },
+        { 560, 8191, 16383, 300.0f },
+        { 40, 0, 2, 40.0f },
+        { 40, 1, 2, 41.0f },
+        { 10, 1, 2, 41.0f },
+        { 560, 0, 1, 40.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (geometry::traceX (c.index, c.count, geometry::plotWidth (c.componentWidth)), c.x)
+            << c.componentWidth << " wide, " << c.index << " of " << c.count;
+}
+
+TEST (OrvaneDisplayGeometry, WaveValuesMapToHeightClippedAtFullScale)
+{
+    struct Case { float sample, y; };
+    const Case cases[] = {
+        { 1.5f, 0.0f },     { 1.0f, 0.0f },    { 0.5f, 104.5f },   { 0.0f, 209.0f },
+        { -1.0f, 418.0f },  { -1.5f, 418.0f }, { notANumber, 209.0f },    { infinity, 209.0f },
+        { -infinity, 209.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (geometry::waveY (c.sample, layoutHeight), c.y) << c.sample;
+}
+
+TEST (OrvaneDisplayGeometry, LevelsBecomeDecibelsWithSilenceAtMinus120)
+{
+    struct Case { float linear, db; };
+    const Case cases[] = {
+        { 1.0f, 0.0f },     { 0.5f, -6.0206f }, { -0.5f, -6.0206f }, { 0.0f, -120.0f },
+        { 1.0e-9f, -120.0f }, { notANumber, -120.0f }, { infinity, -120.0f },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (geometry::levelDb (c.linear), c.db, 1.0e-3f) << c.linear;
+}
+
+TEST (OrvaneDisplayGeometry, DefaultRangePlacesGridLinesAndLabelBoxes)
+{
+    struct Row { float db, y; int labelTop; };
+    const Row rows[] = {
+        { -60.0f, 418.0f, 404 }, { -36.0f, 266.0f, 259 }, { -18.0f, 152.0f, 145 }, { -12.0f, 114.0f, 107 },
+        { -6.0f, 76.0f, 69 },    { 0.0f, 38.0f, 31 },     { 6.0f, 0.0f, 0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        const float y = geometry::dbToY (row.db, -60.0f, 6.0f, layoutHeight);
+        EXPECT_NEAR (y, row.y, 1.0e-3f) << row.db;
+        EXPECT_EQ (geometry::marginLabelTop (y, layoutHeight), row.labelTop) << row.db;
+    }
+
+    EXPECT_FLOAT_EQ (geometry::dbToY (-120.0f, -60.0f, 6.0f, layoutHeight), layoutHeight);
+    EXPECT_FLOAT_EQ (geometry::dbToY (12.0f, -60.0f, 6.0f, layoutHeight), 0.0f);
+}
+
+TEST (OrvaneDisplayGeometry, GridRowsOutsideTheRangeAreSkipped)
+{
+    const float rowLevels[] = { -60.0f, -36.0f, -18.0f, -12.0f, -6.0f, 0.0f, 6.0f };
+    struct Case { float floorDb, ceilDb; std::vector<float> visible; };
+    const Case cases[] = {
+        { -60.0f, 6.0f, { -60.0f, -36.0f, -18.0f, -12.0f, -6.0f, 0.0f, 6.0f } },
+        { -40.0f, 6.0f, { -36.0f, -18.0f, -12.0f, -6.0f, 0.0f, 6.0f } },
+        { -20.0f, 6.0f, { -18.0f, -12.0f, -6.0f, 0.0f, 6.0f } },
+        { -60.0f, 0.0f, { -60.0f, -36.0f, -18.0f, -12.0f, -6.0f, 0.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<float> visible;
+        for (const float level : rowLevels)
+            if (geometry::gridRowVisible (level, c.floorDb, c.ceilDb))
+                visible.push_back (level);
+
+        EXPECT_EQ (visible, c.visible) << c.floorDb << " to " << c.ceilDb;
+    }
+
+    const float zeroY = geometry::dbToY (0.0f, -60.0f, 0.0f, layoutHeight);
+    EXPECT_FLOAT_EQ (zeroY, 0.0f);
+    EXPECT_EQ (geometry::marginLabelTop (zeroY, layoutHeight), 0);
+}
+
+TEST (OrvaneDisplayGeometry, HeadroomLineAndLabelBoxesStayInside)
+{
+    struct Case { float headroomDb, floorDb, ceilDb, y; int labelTop; };
+    const Case cases[] = {
+        { -18.0f, -60.0f, 6.0f, 152.0f, 122 },
+        { 0.0f, -60.0f, 0.0f, 0.0f, 0 },
+        { -24.0f, -20.0f, 6.0f, 418.0f, 388 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const float y = geometry::dbToY (c.headroomDb, c.floorDb, c.ceilDb, layoutHeight);
+        EXPECT_NEAR (y, c.y, 1.0e-3f) << c.headroomDb;
+        EXPECT_EQ (geometry::headroomLabelTop (y, layoutHeight), c.labelTop) << c.headroomDb;
+    }
+
+    EXPECT_EQ (geometry::headroomLabelTop (10.0f, 20.0f), 0);
+    EXPECT_EQ (geometry::marginLabelTop (5.0f, 10.0f), 0);
+}
+
+TEST (OrvaneDisplayGeometry, LevelTextsShowOneDecimalOrTheShortestForm)
+{
+    struct Case { float held; const char* left; const char* right; float y; };
+    const Case cases[] = {
+        { 0.0f, "-99.9", "-120.0 dB", 418.0f },
+        { 4.0f, "12.0", "12.0 dB", 0.0f },
+        { 0.5f, "-6.0", "-6.0 dB", 76.1305f },
+        { notANumber, "-99.9", "-120.0 dB", 418.0f },
+        { infinity, "-99.9", "-120.0 dB", 418.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const float db = geometry::heldPeakDb (c.held);
+        EXPECT_EQ (geometry::leftPeakReadout (db), c.left) << c.held;
+        EXPECT_EQ (geometry::rightPeakReadout (db), c.right) << c.held;
+        EXPECT_NEAR (geometry::dbToY (db, -60.0f, 6.0f, layoutHeight), c.y, 1.0e-2f) << c.held;
+    }
+
+    EXPECT_EQ (geometry::headroomLevelText (-18.0f), "-18dBFS");
+    EXPECT_EQ (geometry::headroomLevelText (-14.5f), "-14.5dBFS");
+    EXPECT_EQ (geometry::headroomLevelText (0.0f), "0dBFS");
+}
+
+TEST (OrvaneDisplayGeometry, LissajousPointsLieAroundTheCentre)
+{
+    EXPECT_FLOAT_EQ (geometry::lissajousRadius (600.0f, 300.0f), 126.0f);
+    EXPECT_NEAR (geometry::lissajousRadius (560.0f, layoutHeight), 175.56f, 1.0e-3f);
+
+    struct Case { float left, right, x, y; };
+    const Case cases[] = {
+        { 1.0f, 1.0f, 426.0f, 24.0f },
+        { 1.0f, -1.0f, 426.0f, 276.0f },
+        { -1.0f, 1.0f, 174.0f, 24.0f },
+        { 0.0f, 0.0f, 300.0f, 150.0f },
+        { notANumber, infinity, 300.0f, 150.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto point = geometry::lissajousPoint (c.left, c.right, 600.0f, 300.0f);
+        EXPECT_FLOAT_EQ (point.x, c.x) << c.left << ", " << c.right;
+        EXPECT_FLOAT_EQ (point.y, c.y) << c.left << ", " << c.right;
+    }
+}
+
+namespace
+{
+constexpr int layoutWidth = 560;
+constexpr int layoutHeightPixels = 418;
+constexpr int blocksToFillDefaultWindow = 210;
+
+// A processor prepared as a host prepares it, whose history holds blocks of constant values.
+struct FedDisplay
+{
+    OrvaneAudioProcessor processor;
+    OrvaneWaveformDisplay display { processor };
+
+    void set (const char* id, float value) { engine_test::setParameter (processor, id, value); }
+
+    void feed (float left, float right, int blocks = blocksToFillDefaultWindow)
+    {
+        // The rate and block size the host announces decide how many values a paint asks for.
+        processor.setRateAndBufferSizeDetails (engine_test::sampleRate, engine_test::blockSize);
+        processor.prepareToPlay (engine_test::sampleRate, engine_test::blockSize);
+        engine_test::processConstant (processor, left, right, blocks);
+    }
+
+    juce::Image render (int width = layoutWidth, int height = layoutHeightPixels)
+    {
+        display.setSize (width, height);
+        juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        display.paint (g);
+        return image;
+    }
+};
+
+// The display's background gradient, sampled at the centre of a pixel row.
+juce::Colour backgroundAt (int y, int height)
+{
+    const juce::ColourGradient gradient (juce::Colour (0xff101216), 0.0f, 0.0f, juce::Colour (0xff0a0a0b), 0.0f,
+                                         static_cast<float> (height), false);
+    return gradient.getColourAtPosition ((y + 0.5) / height);
+}
+
+bool isBackground (const juce::Image& image, int x, int y)
+{
+    const auto pixel = image.getPixelAt (x, y);
+    const auto expected = backgroundAt (y, image.getHeight());
+    const int tolerance = 2;
+    return std::abs (pixel.getRed() - expected.getRed()) <= tolerance
+           && std::abs (pixel.getGreen() - expected.getGreen()) <= tolerance
+           && std::abs (pixel.getBlue() - expected.getBlue()) <= tolerance && pixel.getAlpha() == 255;
+}
+
+bool anyDrawnIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (image.getBounds());
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (! isBackground (image, x, y))
+                return true;
+
+    return false;
+}
+
+bool isBluish (juce::Colour pixel)
+{
+    return pixel.getBlue() > 100 && pixel.getBlue() > pixel.getRed() + 50;
+}
+
+bool isReddish (juce::Colour pixel)
+{
+    return pixel.getRed() > 150 && pixel.getRed() > pixel.getBlue() + 30;
+}
+
+constexpr int probeX = 300;
+const juce::Rectangle<int> marginColumn { 0, 0, 40, layoutHeightPixels };
+const juce::Rectangle<int> leftLegendLetter { 44, layoutHeightPixels - 18, 12, 14 };
+constexpr int legendMarkY = layoutHeightPixels - 18;
+constexpr int leftLegendMarkX = 47;
+constexpr int rightLegendMarkX = 61;
+
+// Held peaks away from the silent traces on the bottom edge: about -6 dB and -26 dB.
+constexpr float heldLeft = 0.5f;
+constexpr float heldRight = 0.05f;
+constexpr int heldLeftY = 76;
+constexpr int heldRightY = 202;
+
+void holdPeaks (OrvaneAudioProcessor& processor)
+{
+    processor.peakHoldLeft = heldLeft;
+    processor.peakHoldRight = heldRight;
+}
+} // namespace
+
+TEST (OrvaneWaveformDisplay, WaveValuesBeyondFullScaleReachTheEdgesAndSilenceTheMiddle)
+{
+    struct Case { float left, right; bool top, middle, bottom; };
+    const Case cases[] = {
+        { 1.5f, -1.5f, true, false, true },
+        { 0.0f, 0.0f, false, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        FedDisplay fed;
+        fed.set ("display_mode", 0.0f);
+        fed.set ("show_fill", 0.0f);
+        fed.feed (c.left, c.right);
+        const auto image = fed.render();
+        const int middle = layoutHeightPixels / 2;
+
+        EXPECT_EQ (isBluish (image.getPixelAt (probeX, 0)), c.top) << c.left;
+        EXPECT_EQ (isBluish (image.getPixelAt (probeX, middle)), c.middle) << c.left;
+        EXPECT_EQ (isBluish (image.getPixelAt (probeX, layoutHeightPixels - 1)), c.bottom) << c.left;
+        EXPECT_EQ (isBackground (image, probeX, middle - 3), true) << c.left;
+    }
+}
+
+TEST (OrvaneWaveformDisplay, LevelViewsDrawTheGridOnlyWhenAskedAndTheReferenceLineAlways)
+{
+    const int minus36Y = 266;
+    const int zeroDbY = 38;
+    const juce::Rectangle<int> minus36Label { 0, 259, 40, 14 };
+
+    for (const float mode : { 1.0f, 2.0f })
+        for (const bool grid : { true, false })
+        {
+            FedDisplay fed;
+            fed.set ("display_mode", mode);
+            fed.set ("show_grid", grid ? 1.0f : 0.0f);
+            fed.feed (0.0f, 0.0f);
+            const auto image = fed.render();
+
+            EXPECT_EQ (! isBackground (image, probeX, minus36Y), grid) << mode;
+            EXPECT_EQ (anyDrawnIn (image, minus36Label), grid) << mode;
+            EXPECT_FALSE (isBackground (image, probeX, zeroDbY)) << mode;
+            EXPECT_TRUE (isBackground (image, probeX, zeroDbY + 3)) << mode;
+        }
+}
+
+TEST (OrvaneWaveformDisplay, PeakHoldSwitchRemovesLinesReadoutsAndMarksButNotTheHeadroomMarker)
+{
+    const juce::Rectangle<int> leftReadout { 0, heldLeftY - 7, 40, 14 };
+    // Above the line itself, where only the tops of the readout's digits reach.
+    const juce::Rectangle<int> rightReadoutTop { layoutWidth - 76, heldRightY - 6, 40, 5 };
+    const juce::Rectangle<int> vuLabel { 42, 122, 100, 26 };
+    const int headroomDashX = 42;
+    const int headroomY = 152;
+
+    for (const bool peakHold : { true, false })
+    {
+        FedDisplay fed;
+        fed.set ("display_mode", 2.0f);
+        fed.set ("show_grid", 0.0f);
+        fed.set ("show_peak_hold", peakHold ? 1.0f : 0.0f);
+        fed.feed (0.0f, 0.0f);
+        holdPeaks (fed.processor);
+        const auto image = fed.render();
+
+        EXPECT_EQ (isReddish (image.getPixelAt (probeX, heldLeftY)), peakHold);
+        EXPECT_EQ (isReddish (image.getPixelAt (probeX, heldRightY)), peakHold);
+        EXPECT_EQ (anyDrawnIn (image, leftReadout), peakHold);
+        EXPECT_EQ (anyDrawnIn (image, rightReadoutTop), peakHold);
+        EXPECT_EQ (isReddish (image.getPixelAt (leftLegendMarkX, legendMarkY)), peakHold);
+        EXPECT_EQ (isReddish (image.getPixelAt (rightLegendMarkX, legendMarkY)), peakHold);
+
+        EXPECT_FALSE (isBackground (image, headroomDashX, headroomY));
+        EXPECT_TRUE (anyDrawnIn (image, vuLabel));
+    }
+}
+
+TEST (OrvaneWaveformDisplay, WaveAndLissaDrawNoneOfTheLevelOverlays)
+{
+    const int overlayRows[] = { 38, 76, 152, 203, 266 };
+
+    for (const float mode : { 0.0f, 3.0f })
+    {
+        FedDisplay fed;
+        fed.set ("display_mode", mode);
+        fed.set ("show_fill", 0.0f);
+        fed.feed (0.0f, 0.0f);
+        holdPeaks (fed.processor);
+        const auto image = fed.render();
+
+        EXPECT_FALSE (anyDrawnIn (image, marginColumn)) << mode;
+        EXPECT_FALSE (isReddish (image.getPixelAt (leftLegendMarkX, legendMarkY))) << mode;
+        EXPECT_TRUE (anyDrawnIn (image, leftLegendLetter)) << mode;
+
+        for (const int y : overlayRows)
+            EXPECT_TRUE (isBackground (image, probeX, y)) << mode << " row " << y;
+    }
+}
+
+TEST (OrvaneWaveformDisplay, LissajousFigureFollowsTheStereoImage)
+{
+    // Fewer blocks than the window asks for, so the figure runs from the centre (the zeros
+    // left by preparation) out to the newest point: pixel 324 lies on either diagonal at 164 or 253.
+    const int blocks = 100;
+    const int x = 324;
+    const int risingY = 164;
+    const int fallingY = 253;
+
+    struct Case { float right; int onFigureY, offFigureY; };
+    const Case cases[] = {
+        { 0.5f, risingY, fallingY },
+        { -0.5f, fallingY, risingY },
+    };
+
+    for (const auto& c : cases)
+    {
+        FedDisplay fed;
+        fed.set ("display_mode", 3.0f);
+        fed.feed (0.5f, c.right, blocks);
+        const auto image = fed.render();
+
+        EXPECT_TRUE (isBluish (image.getPixelAt (x, c.onFigureY))) << c.right;
+        EXPECT_TRUE (isBackground (image, x, c.offFigureY)) << c.right;
+    }
+}
+
+TEST (OrvaneWaveformDisplay, NarrowOrEmptyDisplaysStillPaintBackgroundAndLegend)
+{
+    FedDisplay narrow;
+    narrow.set ("display_mode", 0.0f);
+    narrow.feed (0.5f, -0.5f);
+    const auto narrowImage = narrow.render (40, layoutHeightPixels);
+    EXPECT_FALSE (anyDrawnIn (narrowImage, narrowImage.getBounds()));
+
+    FedDisplay unprepared;
+    unprepared.set ("display_mode", 0.0f);
+    const auto emptyImage = unprepared.render();
+    EXPECT_TRUE (isBackground (emptyImage, probeX, layoutHeightPixels / 2));
+    EXPECT_TRUE (anyDrawnIn (emptyImage, leftLegendLetter));
+}
+
+TEST (OrvaneWaveformDisplay, ZeroSizedDisplayPaintsNothing)
+{
+    const juce::Colour untouched { 0xffff00ff };
+
+    for (const auto size : { juce::Point<int> (0, layoutHeightPixels), juce::Point<int> (layoutWidth, 0) })
+    {
+        FedDisplay fed;
+        fed.feed (0.5f, 0.5f);
+        fed.display.setSize (size.x, size.y);
+
+        juce::Image image (juce::Image::ARGB, 8, 8, true, juce::SoftwareImageType());
+        image.clear (image.getBounds(), untouched);
+        juce::Graphics g (image);
+        fed.display.paint (g);
+
+        EXPECT_EQ (image.getPixelAt (4, 4), untouched) << size.x << " x " << size.y;
+    }
+}
