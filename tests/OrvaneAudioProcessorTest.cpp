@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "processor/OrvaneAudioProcessor.h"
+#include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace
@@ -387,4 +391,53 @@ TEST (OrvaneAudioProcessor, CreatesItsEditorAtTheFixedSize)
     EXPECT_EQ (editor->getWidth(), 800);
     EXPECT_EQ (editor->getHeight(), 480);
     EXPECT_FALSE (editor->isResizable());
+}
+
+TEST (OrvaneAudioProcessorLifecycle, BeforePreparingTheHistoryIsEmptyAndLoudnessReadsItsStart)
+{
+    OrvaneAudioProcessor processor;
+    std::vector<float> left, right;
+    processor.copyHistory (16, left, right);
+    EXPECT_TRUE (left.empty());
+    EXPECT_TRUE (right.empty());
+    EXPECT_EQ (processor.loudnessDb.load(), -70.0f);
+}
+
+TEST (OrvaneAudioProcessorLifecycle, PrepareClearsHistoryReadingsAndLatches)
+{
+    OrvaneAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 480);
+    engine_test::processConstant (processor, 1.5f, -1.5f, 10);
+    ASSERT_TRUE (processor.clipLeft.load() && processor.clipRight.load());
+    ASSERT_GT (processor.elapsedSeconds.load(), 0.0);
+
+    processor.prepareToPlay (48000.0, 480);
+
+    std::vector<float> left, right;
+    processor.copyHistory (OrvaneAudioProcessor::historyCapacity + 1, left, right);
+    ASSERT_EQ (left.size(), (size_t) OrvaneAudioProcessor::historyCapacity);
+    EXPECT_TRUE (std::all_of (left.begin(), left.end(), [] (float v) { return v == 0.0f; }));
+    EXPECT_TRUE (std::all_of (right.begin(), right.end(), [] (float v) { return v == 0.0f; }));
+    EXPECT_FALSE (processor.clipLeft.load());
+    EXPECT_FALSE (processor.clipRight.load());
+    EXPECT_EQ (processor.peakMaxLeft.load(), 0.0f);
+    EXPECT_EQ (processor.peakMaxRight.load(), 0.0f);
+    EXPECT_EQ (processor.peakHoldLeft.load(), 0.0f);
+    EXPECT_EQ (processor.peakHoldRight.load(), 0.0f);
+    EXPECT_EQ (processor.elapsedSeconds.load(), 0.0);
+    EXPECT_EQ (processor.loudnessDb.load(), -70.0f);
+}
+
+TEST (OrvaneAudioProcessorLifecycle, UnusableSampleRatesBecomeOneHertz)
+{
+    // Without a play head the elapsed time is the sample count over the meter rate, so 480 samples
+    // read as 480 seconds when that rate is 1 Hz.
+    for (const double rate : { 0.0, -44100.0, 0.5, std::numeric_limits<double>::quiet_NaN() })
+    {
+        OrvaneAudioProcessor processor;
+        processor.prepareToPlay (rate, 480);
+        engine_test::processConstant (processor, 0.1f, 0.1f);
+        EXPECT_EQ (processor.elapsedSeconds.load(), 480.0) << rate;
+        EXPECT_TRUE (std::isfinite (processor.loudnessDb.load())) << rate;
+    }
 }
