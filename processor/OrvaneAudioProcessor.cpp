@@ -3,13 +3,33 @@
 
 #include "editor/OrvaneAudioProcessorEditor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
 const juce::String stateType { "PARAMETERS" };
 
 constexpr int parameterVersion = 1;
+
+// display_mode indices of the two level views; WAVE and LISSA store the block's middle samples.
+constexpr int rmsMode = 1;
+constexpr int peakMode = 2;
+
+constexpr float defaultAttackMs = 300.0f;
+constexpr float defaultReleaseMs = 300.0f;
+constexpr float defaultHoldSeconds = 2.0f;
+constexpr bool defaultStereoLink = false;
+constexpr int defaultDisplayMode = rmsMode;
+
+constexpr float clipThreshold = 1.0001f; // bits 0x3F800347
+constexpr float secondsPerMillisecond = 0.001f;
+constexpr float shortestTimeConstantSeconds = 1.0e-4f;
+constexpr float loudnessTimeConstantSeconds = 0.4f;
+constexpr float loudnessMeanSquareFloor = 1.0e-20f;
+constexpr float loudnessMinDb = -120.0f;
+constexpr float loudnessMaxDb = 12.0f;
 
 juce::ParameterID parameterId (const char* id)
 {
@@ -28,6 +48,114 @@ std::unique_ptr<juce::AudioParameterBool> makeBool (const char* id, const char* 
 {
     return std::make_unique<juce::AudioParameterBool> (parameterId (id), name, defaultValue);
 }
+template <typename Parameter>
+Parameter* findParameter (const juce::AudioProcessorValueTreeState& state, const char* id)
+{
+    return dynamic_cast<Parameter*> (state.getParameter (id));
+}
+
+float readFloat (const juce::AudioProcessorValueTreeState& state, const char* id, float fallback)
+{
+    const auto* parameter = findParameter<juce::AudioParameterFloat> (state, id);
+    return parameter != nullptr ? parameter->get() : fallback;
+}
+
+bool readBool (const juce::AudioProcessorValueTreeState& state, const char* id, bool fallback)
+{
+    const auto* parameter = findParameter<juce::AudioParameterBool> (state, id);
+    return parameter != nullptr ? parameter->get() : fallback;
+}
+
+int readChoice (const juce::AudioProcessorValueTreeState& state, const char* id, int fallback)
+{
+    const auto* parameter = findParameter<juce::AudioParameterChoice> (state, id);
+    return parameter != nullptr ? parameter->getIndex() : fallback;
+}
+
+float blockRms (const juce::AudioBuffer<float>& buffer, int channel, int start, int count)
+{
+    if (channel >= buffer.getNumChannels() || count <= 0)
+        return 0.0f;
+
+    const float* samples = buffer.getReadPointer (channel, start);
+    double sumOfSquares = 0.0;
+    for (int i = 0; i < count; ++i)
+        sumOfSquares += (double) samples[i] * (double) samples[i];
+    return (float) std::sqrt (sumOfSquares / count);
+}
+
+float blockPeak (const juce::AudioBuffer<float>& buffer, int channel, int start, int count)
+{
+    if (channel >= buffer.getNumChannels() || count <= 0)
+        return 0.0f;
+
+    const float* samples = buffer.getReadPointer (channel, start);
+    float peak = 0.0f;
+    for (int i = 0; i < count; ++i)
+        peak = std::max (peak, std::abs (samples[i]));
+    return peak;
+}
+
+float timeConstant (float milliseconds)
+{
+    return std::max (milliseconds * secondsPerMillisecond, shortestTimeConstantSeconds);
+}
+
+float stepToward (float level, float target, float tau, float dt)
+{
+    return std::exp (-dt / tau) * (level - target) + target;
+}
+
+float followRms (float envelope, float target, float attackTau, float releaseTau, float dt)
+{
+    return stepToward (envelope, target, target >= envelope ? attackTau : releaseTau, dt);
+}
+
+float followPeak (float envelope, float target, float releaseTau, float dt)
+{
+    return target >= envelope ? target : stepToward (envelope, target, releaseTau, dt);
+}
+
+void holdPeak (float& level, float& timer, float peak, float holdSeconds, float releaseTau, float dt)
+{
+    if (peak >= level)
+    {
+        level = peak;
+        timer = holdSeconds;
+        return;
+    }
+
+    timer -= dt;
+    if (timer <= 0.0f)
+        level = stepToward (level, peak, releaseTau, dt);
+}
+
+// The editor may exchange the reading with 0 at any moment; a compare-and-exchange never writes
+// over a value it has not seen. Relaxed: no other reading depends on this one.
+void raiseReading (std::atomic<float>& reading, float value)
+{
+    auto current = reading.load (std::memory_order_relaxed);
+    while (value > current && ! reading.compare_exchange_weak (current, value, std::memory_order_relaxed))
+    {
+    }
+}
+
+// NaN falls to 0; an overflow of a huge but finite block to infinity is held at the largest float,
+// since infinity would never decay and would pin the figure at its floor.
+float boundedMeanSquare (float meanSquare)
+{
+    if (! (meanSquare >= 0.0f))
+        return 0.0f;
+    return std::min (meanSquare, std::numeric_limits<float>::max());
+}
+
+std::pair<float, float> linkedPair (float left, float right, bool linked)
+{
+    if (! linked)
+        return { left, right };
+    const float louder = std::max (left, right);
+    return { louder, louder };
+}
 } // namespace
 
 OrvaneAudioProcessor::OrvaneAudioProcessor()
@@ -44,7 +172,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout OrvaneAudioProcessor::create
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (std::make_unique<juce::AudioParameterChoice> (parameterId ("display_mode"), "Display Mode",
-                                                              juce::StringArray { "WAVE", "RMS", "PEAK", "LISSA" }, 1),
+                                                              juce::StringArray { "WAVE", "RMS", "PEAK", "LISSA" }, defaultDisplayMode),
                 makeFloat ("window_sec", "Window", 0.5f, 30.0f, 0.01f, 0.5f, 2.0f),
                 makeFloat ("zoom", "Zoom", 0.1f, 4.0f, 0.001f, 0.5f, 1.0f),
                 makeFloat ("floor_db", "Floor", -120.0f, -20.0f, 20.0f, 1.0f, -60.0f),
@@ -53,10 +181,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout OrvaneAudioProcessor::create
                 makeBool ("show_grid", "Grid", true),
                 makeBool ("show_fill", "Fill", true),
                 makeBool ("show_peak_hold", "Peak Hold", true),
-                makeBool ("stereo_link", "Stereo Link", false),
-                makeFloat ("attack_ms", "Attack", 1.0f, 500.0f, 1.0f, 0.5f, 300.0f),
-                makeFloat ("release_ms", "Release", 50.0f, 1000.0f, 1.0f, 0.5f, 300.0f),
-                makeFloat ("hold_time_sec", "Peak Hold Time", 0.5f, 5.0f, 0.01f, 0.5f, 2.0f));
+                makeBool ("stereo_link", "Stereo Link", defaultStereoLink),
+                makeFloat ("attack_ms", "Attack", 1.0f, 500.0f, 1.0f, 0.5f, defaultAttackMs),
+                makeFloat ("release_ms", "Release", 50.0f, 1000.0f, 1.0f, 0.5f, defaultReleaseMs),
+                makeFloat ("hold_time_sec", "Peak Hold Time", 0.5f, 5.0f, 0.01f, 0.5f, defaultHoldSeconds));
     return layout;
 }
 
@@ -93,18 +221,200 @@ void OrvaneAudioProcessor::prepareToPlay (double sampleRate, int)
 
 void OrvaneAudioProcessor::releaseResources() {}
 
+struct OrvaneAudioProcessor::BlockSettings
+{
+    float attackTau, releaseTau, holdSeconds;
+    bool linked;
+    int mode;
+};
+
+struct OrvaneAudioProcessor::ChannelMeasures
+{
+    float rms = 0.0f, peak = 0.0f, middleSample = 0.0f;
+    bool clipped = false;
+};
+
 void OrvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedNoDenormals noDenormals;
 
+    // A buffer never carries fewer channels than the bus layout from a well-behaved host; a
+    // short one is metered on what it has rather than read past its end.
     const int numSamples = buffer.getNumSamples();
-    const int numInputs = getTotalNumInputChannels();
+    const int numChannels = buffer.getNumChannels();
+    const int numInputs = std::min (getTotalNumInputChannels(), numChannels);
+    const int numOutputs = std::min (getTotalNumOutputChannels(), numChannels);
 
-    for (int channel = numInputs; channel < getTotalNumOutputChannels(); ++channel)
+    for (int channel = numInputs; channel < numOutputs; ++channel)
         buffer.clear (channel, 0, numSamples);
 
     if (numInputs == 0 || numSamples <= 0)
         return;
+
+    const float dt = (float) numSamples / (float) meterSampleRate;
+    const int middle = std::min (numSamples / 2, numSamples - 1);
+    const bool hasRight = numInputs > 1;
+
+    const auto left = measureChannel (buffer, 0, numSamples, middle);
+    const auto right = hasRight ? measureChannel (buffer, 1, numSamples, middle) : left;
+    const auto settings = readBlockSettings();
+
+    const auto [displayLeft, displayRight] = followDisplayValues (left, right, settings, dt);
+    followPeaks (left.peak, right.peak, settings, dt);
+    latchClips (left, right, hasRight);
+    followLoudness (hasRight ? (right.rms + left.rms) * 0.5f : left.rms, dt);
+    advanceElapsedTime (numSamples);
+    appendHistory (displayLeft, displayRight);
+}
+
+OrvaneAudioProcessor::ChannelMeasures OrvaneAudioProcessor::measureChannel (const juce::AudioBuffer<float>& buffer,
+                                                                            int channel, int numSamples, int middle)
+{
+    const float peak = blockPeak (buffer, channel, 0, numSamples);
+    const float rms = blockRms (buffer, channel, 0, numSamples);
+    const bool clipped = peak >= clipThreshold;
+
+    // Any NaN or infinite sample makes the sum of squares non-finite. Such a channel block is
+    // metered as silence, so that no envelope, hold level or loudness is stuck at a non-finite
+    // value; an infinite sample still latches the clip.
+    if (! std::isfinite (rms))
+        return { 0.0f, 0.0f, 0.0f, clipped };
+
+    return { rms, peak, buffer.getSample (channel, middle), clipped };
+}
+
+OrvaneAudioProcessor::BlockSettings OrvaneAudioProcessor::readBlockSettings() const
+{
+    BlockSettings settings {};
+    settings.attackTau = timeConstant (readFloat (apvts, "attack_ms", defaultAttackMs));
+    settings.releaseTau = timeConstant (readFloat (apvts, "release_ms", defaultReleaseMs));
+    settings.holdSeconds = readFloat (apvts, "hold_time_sec", defaultHoldSeconds);
+    settings.linked = readBool (apvts, "stereo_link", defaultStereoLink);
+    settings.mode = readChoice (apvts, "display_mode", defaultDisplayMode);
+    return settings;
+}
+
+std::pair<float, float> OrvaneAudioProcessor::followDisplayValues (const ChannelMeasures& left,
+                                                                   const ChannelMeasures& right,
+                                                                   const BlockSettings& settings, float dt)
+{
+    // A level trace rises again from silence after every mode switch.
+    if (settings.mode != lastDisplayMode)
+    {
+        rmsEnvelopeLeft = rmsEnvelopeRight = 0.0f;
+        peakEnvelopeLeft = peakEnvelopeRight = 0.0f;
+        lastDisplayMode = settings.mode;
+    }
+
+    if (settings.mode == rmsMode)
+    {
+        rmsEnvelopeLeft = followRms (rmsEnvelopeLeft, left.rms, settings.attackTau, settings.releaseTau, dt);
+        rmsEnvelopeRight = followRms (rmsEnvelopeRight, right.rms, settings.attackTau, settings.releaseTau, dt);
+        return linkedPair (rmsEnvelopeLeft, rmsEnvelopeRight, settings.linked);
+    }
+
+    if (settings.mode == peakMode)
+    {
+        peakEnvelopeLeft = followPeak (peakEnvelopeLeft, left.peak, settings.releaseTau, dt);
+        peakEnvelopeRight = followPeak (peakEnvelopeRight, right.peak, settings.releaseTau, dt);
+        return linkedPair (peakEnvelopeLeft, peakEnvelopeRight, settings.linked);
+    }
+
+    return { left.middleSample, right.middleSample };
+}
+
+void OrvaneAudioProcessor::followPeaks (float peakLeft, float peakRight, const BlockSettings& settings, float dt)
+{
+    if (holdResetRequested.exchange (false))
+    {
+        holdLevelLeft = holdLevelRight = 0.0f;
+        holdTimerLeft = holdTimerRight = 0.0f;
+    }
+
+    const auto [inputLeft, inputRight] = linkedPair (peakLeft, peakRight, settings.linked);
+    holdPeak (holdLevelLeft, holdTimerLeft, inputLeft, settings.holdSeconds, settings.releaseTau, dt);
+    holdPeak (holdLevelRight, holdTimerRight, inputRight, settings.holdSeconds, settings.releaseTau, dt);
+
+    // Relaxed throughout: each reading stands alone.
+    peakHoldLeft.store (holdLevelLeft, std::memory_order_relaxed);
+    peakHoldRight.store (holdLevelRight, std::memory_order_relaxed);
+    raiseReading (peakMaxLeft, inputLeft);
+    raiseReading (peakMaxRight, inputRight);
+}
+
+void OrvaneAudioProcessor::latchClips (const ChannelMeasures& left, const ChannelMeasures& right, bool hasRight)
+{
+    if (left.clipped)
+        clipLeft.store (true, std::memory_order_relaxed);
+    if (hasRight && right.clipped)
+        clipRight.store (true, std::memory_order_relaxed);
+}
+
+void OrvaneAudioProcessor::followLoudness (float blockRms, float dt)
+{
+    const float alpha = 1.0f - std::exp (-dt / loudnessTimeConstantSeconds);
+    loudnessMeanSquare = boundedMeanSquare (blockRms * blockRms * alpha + (1.0f - alpha) * loudnessMeanSquare);
+
+    const float level = 20.0f * std::log10 (std::sqrt (std::max (loudnessMeanSquare, loudnessMeanSquareFloor)));
+    loudnessDb.store (std::isfinite (level) ? juce::jlimit (loudnessMinDb, loudnessMaxDb, level) : loudnessMinDb,
+                      std::memory_order_relaxed);
+}
+
+void OrvaneAudioProcessor::advanceElapsedTime (int numSamples)
+{
+    if (const auto* transport = getPlayHead())
+    {
+        // A position without a time leaves the reading where it was.
+        if (const auto position = transport->getPosition())
+            if (const auto seconds = position->getTimeInSeconds())
+                elapsedSeconds.store (*seconds, std::memory_order_relaxed);
+        return;
+    }
+
+    samplesProcessed += (std::uint64_t) numSamples;
+    elapsedSeconds.store ((double) samplesProcessed / meterSampleRate, std::memory_order_relaxed);
+}
+
+void OrvaneAudioProcessor::appendHistory (float left, float right)
+{
+    const juce::ScopedLock lock (historyLock);
+    const int capacity = (int) historyLeft.size();
+    if (capacity == 0)
+        return;
+
+    historyLeft[(size_t) historyWriteIndex] = left;
+    historyRight[(size_t) historyWriteIndex] = right;
+    historyWriteIndex = (historyWriteIndex + 1) % capacity;
+}
+
+void OrvaneAudioProcessor::copyHistory (int maxPoints, std::vector<float>& left, std::vector<float>& right) const
+{
+    const juce::ScopedLock lock (historyLock);
+    const int capacity = (int) historyLeft.size();
+    const int count = maxPoints > 0 ? std::min (maxPoints, capacity) : 0;
+    left.resize ((size_t) count);
+    right.resize ((size_t) count);
+
+    // count never exceeds capacity, so adding it once keeps every position non-negative.
+    for (int i = 0; i < count; ++i)
+    {
+        const auto position = (size_t) ((historyWriteIndex - 1 - i + capacity) % capacity);
+        left[(size_t) i] = historyLeft[position];
+        right[(size_t) i] = historyRight[position];
+    }
+}
+
+void OrvaneAudioProcessor::resetPeakHold()
+{
+    holdResetRequested.store (true);
+    peakHoldLeft.store (0.0f, std::memory_order_relaxed);
+    peakHoldRight.store (0.0f, std::memory_order_relaxed);
+}
+
+void OrvaneAudioProcessor::clearClipLatches()
+{
+    clipLeft.store (false, std::memory_order_relaxed);
+    clipRight.store (false, std::memory_order_relaxed);
 }
 
 double OrvaneAudioProcessor::getTailLengthSeconds() const { return 0.0; }

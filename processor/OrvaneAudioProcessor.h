@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // The plug-in's processor: passes audio through unchanged, meters it once per block and keeps
@@ -23,6 +24,7 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -38,6 +40,11 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    // Message thread: the newest history pairs, newest first, at most maxPoints of them.
+    void copyHistory (int maxPoints, std::vector<float>& left, std::vector<float>& right) const;
+    void resetPeakHold();
+    void clearClipLatches();
 
     juce::AudioProcessorValueTreeState apvts;
 
@@ -64,6 +71,20 @@ private:
     float holdTimerLeft = 0.0f, holdTimerRight = 0.0f;
     float loudnessMeanSquare = 0.0f;
     int lastDisplayMode = -1;
+
+    struct BlockSettings;
+    struct ChannelMeasures;
+
+    static ChannelMeasures measureChannel (const juce::AudioBuffer<float>& buffer, int channel, int numSamples,
+                                           int middle);
+    BlockSettings readBlockSettings() const;
+    std::pair<float, float> followDisplayValues (const ChannelMeasures& left, const ChannelMeasures& right,
+                                                 const BlockSettings& settings, float dt);
+    void followPeaks (float peakLeft, float peakRight, const BlockSettings& settings, float dt);
+    void latchClips (const ChannelMeasures& left, const ChannelMeasures& right, bool hasRight);
+    void followLoudness (float blockRms, float dt);
+    void advanceElapsedTime (int numSamples);
+    void appendHistory (float left, float right);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneAudioProcessor)
 };
