@@ -1,0 +1,452 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "EngineTestSupport.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <tuple>
+
+using namespace engine_test;
+
+// ---- Allocation counting --------------------------------------------------------
+// Replaces the global allocator of the whole test binary; it only counts on a thread that has
+// armed it, so every other test allocates as usual.
+namespace
+{
+thread_local bool countingAllocations = false;
+thread_local int allocationCount = 0;
+
+void* allocate (std::size_t size)
+{
+    if (countingAllocations)
+        ++allocationCount;
+
+    if (void* memory = std::malloc (size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void release (void* memory) noexcept
+{
+    if (countingAllocations && memory != nullptr)
+        ++allocationCount;
+    std::free (memory);
+}
+
+template <typename Work>
+int allocationsDuring (Work&& work)
+{
+    allocationCount = 0;
+    countingAllocations = true;
+    work();
+    countingAllocations = false;
+    return allocationCount;
+}
+} // namespace
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void operator delete (void* memory) noexcept { release (memory); }
+void operator delete[] (void* memory) noexcept { release (memory); }
+void operator delete (void* memory, std::size_t) noexcept { release (memory); }
+void operator delete[] (void* memory, std::size_t) noexcept { release (memory); }
+
+namespace
+{
+// ---- Helpers ---------------------------------------------------------------------
+struct Readings
+{
+    float peakMaxLeft, peakMaxRight, peakHoldLeft, peakHoldRight, loudnessDb;
+    bool clipLeft, clipRight;
+    double elapsedSeconds;
+    std::vector<float> historyLeft, historyRight;
+
+    bool operator== (const Readings& other) const
+    {
+        return std::tie (peakMaxLeft, peakMaxRight, peakHoldLeft, peakHoldRight, loudnessDb, clipLeft, clipRight,
+                         elapsedSeconds, historyLeft, historyRight)
+               == std::tie (other.peakMaxLeft, other.peakMaxRight, other.peakHoldLeft, other.peakHoldRight,
+                            other.loudnessDb, other.clipLeft, other.clipRight, other.elapsedSeconds,
+                            other.historyLeft, other.historyRight);
+    }
+};
+
+Readings readAll (const OrvaneAudioProcessor& processor)
+{
+    Readings readings { processor.peakMaxLeft, processor.peakMaxRight, processor.peakHoldLeft,
+                        processor.peakHoldRight, processor.loudnessDb, processor.clipLeft,
+                        processor.clipRight, processor.elapsedSeconds, {}, {} };
+    processor.copyHistory (16, readings.historyLeft, readings.historyRight);
+    return readings;
+}
+
+class TestPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (! hasPosition)
+            return {};
+
+        PositionInfo position;
+        if (seconds.hasValue())
+            position.setTimeInSeconds (*seconds);
+        return position;
+    }
+
+    bool hasPosition = true;
+    juce::Optional<double> seconds;
+};
+
+float envelopeStep (float milliseconds) { return std::exp (-0.01f / (milliseconds * 0.001f)); }
+} // namespace
+
+struct MeteringEngine : PreparedProcessor
+{
+};
+
+// ---- Worked figures --------------------------------------------------------------
+TEST_F (MeteringEngine, LoudnessOfSteadyDcFollowsTheWorkedFigures)
+{
+    const struct { int blocks; float db; } figures[] = { { 1, -22.10f }, { 10, -12.57f }, { 40, -8.01f }, { 2000, -6.02f } };
+
+    int processed = 0;
+    for (const auto& figure : figures)
+    {
+        processConstant (processor, 0.5f, 0.5f, figure.blocks - processed);
+        processed = figure.blocks;
+        EXPECT_NEAR (processor.loudnessDb, figure.db, 0.01f) << figure.blocks << " blocks";
+    }
+}
+
+TEST_F (MeteringEngine, LoudnessOfFullScaleSineSettlesAtMinus3dB)
+{
+    auto buffer = constantBlock (0.0f, 0.0f);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < blockSize; ++i) // 1 kHz: ten whole periods per block
+            buffer.setSample (channel, i, std::sin (juce::MathConstants<float>::twoPi * (float) i / 48.0f));
+
+    process (processor, buffer, 2000);
+    EXPECT_NEAR (processor.loudnessDb, -3.01f, 0.01f);
+}
+
+TEST_F (MeteringEngine, RmsEnvelopeRisesWithTheAttackTimeConstant)
+{
+    const struct { int blocks; float level; } figures[] = { { 1, 0.0164f }, { 30, 0.316f } };
+
+    int processed = 0;
+    for (const auto& figure : figures)
+    {
+        processConstant (processor, 0.5f, 0.5f, figure.blocks - processed);
+        processed = figure.blocks;
+        const auto [left, right] = newestPair (processor);
+        EXPECT_NEAR (left, figure.level, 5.0e-4f) << figure.blocks << " blocks";
+        EXPECT_EQ (left, right);
+    }
+}
+
+// ---- Block-level behaviour ----------------------------------------------------------
+TEST_F (MeteringEngine, OutputEqualsInput)
+{
+    auto buffer = constantBlock (0.0f, 0.0f);
+    juce::Random random (7);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+    const juce::AudioBuffer<float> input (buffer);
+
+    process (processor, buffer);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_EQ (buffer.getSample (channel, i), input.getSample (channel, i));
+}
+
+TEST_F (MeteringEngine, MonoInputCopiesLeftToRight)
+{
+    OrvaneAudioProcessor mono;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::mono());
+    layout.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (mono.setBusesLayout (layout));
+    mono.prepareToPlay (sampleRate, blockSize);
+
+    auto stereoBuffer = constantBlock (0.5f, 0.5f);
+    stereoBuffer.setSample (0, 100, 1.5f);
+    stereoBuffer.setSample (1, 100, 1.5f);
+    juce::AudioBuffer<float> monoBuffer (1, blockSize);
+    monoBuffer.copyFrom (0, 0, stereoBuffer, 0, 0, blockSize);
+
+    process (mono, monoBuffer);
+    process (processor, stereoBuffer);
+
+    const auto [left, right] = newestPair (mono);
+    EXPECT_GT (left, 0.0f);
+    EXPECT_EQ (left, right);
+    EXPECT_EQ (mono.peakMaxLeft.load(), 1.5f);
+    EXPECT_EQ (mono.peakMaxRight.load(), 1.5f);
+    EXPECT_TRUE (mono.clipLeft);
+    EXPECT_FALSE (mono.clipRight);
+    EXPECT_EQ (mono.loudnessDb.load(), processor.loudnessDb.load());
+}
+
+TEST_F (MeteringEngine, ClipLatchesFromTheThresholdUp)
+{
+    const struct { float sample; bool latches; } cases[] = {
+        { 1.0f, false },
+        { std::nextafter (1.0001f, 0.0f), false },
+        { 1.0001f, true },
+        { 1.0002f, true },
+        { -1.0002f, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        OrvaneAudioProcessor fresh;
+        fresh.prepareToPlay (sampleRate, blockSize);
+        auto buffer = constantBlock (0.0f, 0.0f);
+        buffer.setSample (0, 10, c.sample);
+        buffer.setSample (1, 20, c.sample);
+        process (fresh, buffer);
+        EXPECT_EQ (fresh.clipLeft, c.latches) << c.sample;
+        EXPECT_EQ (fresh.clipRight, c.latches) << c.sample;
+    }
+}
+
+TEST_F (MeteringEngine, StereoLinkRaisesBothPeaksToTheLouderButClipsPerChannel)
+{
+    setParameter (processor, "stereo_link", 1.0f);
+    const struct { float left, right; bool clipsLeft; } cases[] = { { 0.8f, 0.2f, false }, { 1.2f, 0.2f, true } };
+
+    for (const auto& c : cases)
+    {
+        processConstant (processor, c.left, c.right);
+        EXPECT_EQ (processor.peakMaxLeft.exchange (0.0f), c.left);
+        EXPECT_EQ (processor.peakMaxRight.exchange (0.0f), c.left);
+        EXPECT_EQ (processor.peakHoldLeft, c.left);
+        EXPECT_EQ (processor.peakHoldRight, c.left);
+        EXPECT_EQ (processor.clipLeft, c.clipsLeft);
+        EXPECT_FALSE (processor.clipRight);
+    }
+}
+
+TEST_F (MeteringEngine, SampleViewsStoreTheMiddleSampleOfEachBlock)
+{
+    const struct { int numSamples, index; } cases[] = { { 1, 0 }, { 2, 1 }, { 3, 1 }, { 512, 256 } };
+
+    for (const int mode : { wave, lissa })
+        for (const auto& c : cases)
+        {
+            OrvaneAudioProcessor fresh;
+            fresh.prepareToPlay (sampleRate, blockSize);
+            setParameter (fresh, "display_mode", (float) mode);
+
+            juce::AudioBuffer<float> buffer (2, c.numSamples);
+            for (int i = 0; i < c.numSamples; ++i)
+            {
+                buffer.setSample (0, i, (float) (i + 1));
+                buffer.setSample (1, i, (float) -(i + 1));
+            }
+            process (fresh, buffer);
+
+            const auto expected = (float) (c.index + 1);
+            EXPECT_EQ (newestPair (fresh), std::make_pair (expected, -expected))
+                << "mode " << mode << ", " << c.numSamples << " samples";
+        }
+}
+
+TEST_F (MeteringEngine, LinkedLevelViewsStoreEqualPairsButKeepEnvelopesApart)
+{
+    for (const int mode : { rms, peak })
+    {
+        OrvaneAudioProcessor linked, unlinked;
+        for (auto* each : { &linked, &unlinked })
+        {
+            each->prepareToPlay (sampleRate, blockSize);
+            setParameter (*each, "display_mode", (float) mode);
+        }
+        setParameter (linked, "stereo_link", 1.0f);
+
+        processConstant (linked, 0.5f, 0.1f, 3);
+        processConstant (unlinked, 0.5f, 0.1f, 3);
+        const auto [left, right] = newestPair (linked);
+        EXPECT_EQ (left, right) << "mode " << mode;
+        EXPECT_EQ (left, newestPair (unlinked).first) << "mode " << mode;
+
+        setParameter (linked, "stereo_link", 0.0f);
+        processConstant (linked, 0.5f, 0.1f);
+        processConstant (unlinked, 0.5f, 0.1f);
+        EXPECT_EQ (newestPair (linked), newestPair (unlinked)) << "mode " << mode;
+    }
+}
+
+TEST_F (MeteringEngine, ModeSwitchRestartsTheEnvelopesFromSilence)
+{
+    setParameter (processor, "display_mode", peak);
+    processConstant (processor, 0.5f, 0.5f, 5);
+    EXPECT_EQ (newestPair (processor).first, 0.5f);
+
+    setParameter (processor, "display_mode", rms);
+    processConstant (processor, 0.5f, 0.5f);
+    EXPECT_NEAR (newestPair (processor).first, 0.0164f, 5.0e-4f);
+
+    setParameter (processor, "display_mode", peak);
+    processConstant (processor, 0.0f, 0.0f);
+    EXPECT_EQ (newestPair (processor), std::make_pair (0.0f, 0.0f));
+}
+
+TEST_F (MeteringEngine, PeakHoldHoldsForTheHoldTimeThenReleases)
+{
+    setParameter (processor, "hold_time_sec", 0.5f); // 50 blocks
+    processConstant (processor, 0.9f, 0.9f);
+
+    processConstant (processor, 0.0f, 0.0f, 49);
+    EXPECT_EQ (processor.peakHoldLeft, 0.9f);
+    EXPECT_EQ (processor.peakHoldRight, 0.9f);
+
+    processConstant (processor, 0.0f, 0.0f, 3);
+    const float released = processor.peakHoldLeft;
+    EXPECT_LT (released, 0.9f);
+
+    processConstant (processor, 0.0f, 0.0f);
+    EXPECT_NEAR (processor.peakHoldLeft / released, envelopeStep (300.0f), 1.0e-5f);
+}
+
+TEST_F (MeteringEngine, ResetRequestRestartsTheHoldFromTheNextBlock)
+{
+    processConstant (processor, 0.9f, 0.8f);
+    processor.resetPeakHold();
+    EXPECT_EQ (processor.peakHoldLeft, 0.0f);
+    EXPECT_EQ (processor.peakHoldRight, 0.0f);
+
+    processConstant (processor, 0.3f, 0.2f);
+    EXPECT_EQ (processor.peakHoldLeft, 0.3f);
+    EXPECT_EQ (processor.peakHoldRight, 0.2f);
+}
+
+TEST_F (MeteringEngine, ElapsedTimeCountsSamplesWithoutAPlayHead)
+{
+    processConstant (processor, 0.0f, 0.0f, 100);
+    EXPECT_EQ (processor.elapsedSeconds, 1.0);
+}
+
+TEST_F (MeteringEngine, ElapsedTimeFollowsThePlayHead)
+{
+    TestPlayHead playHead;
+    processor.setPlayHead (&playHead);
+
+    const struct { bool hasPosition; juce::Optional<double> seconds; double expected; } steps[] = {
+        { true, 5.0, 5.0 },  { true, 7.5, 7.5 }, { true, 1.0, 1.0 }, // relocated backwards
+        { true, {}, 1.0 },   { false, {}, 1.0 },
+    };
+
+    for (const auto& step : steps)
+    {
+        playHead.hasPosition = step.hasPosition;
+        playHead.seconds = step.seconds;
+        processConstant (processor, 0.0f, 0.0f);
+        EXPECT_EQ (processor.elapsedSeconds, step.expected);
+    }
+
+    // Blocks under a play head are not counted as samples processed.
+    processor.setPlayHead (nullptr);
+    processConstant (processor, 0.0f, 0.0f, 100);
+    EXPECT_EQ (processor.elapsedSeconds, 1.0);
+}
+
+TEST_F (MeteringEngine, SilenceReadsTheLoudnessFloorFromTheFirstBlock)
+{
+    processConstant (processor, 0.0f, 0.0f);
+    EXPECT_EQ (processor.loudnessDb, -120.0f);
+}
+
+TEST_F (MeteringEngine, EmptyBlockChangesNothing)
+{
+    processConstant (processor, 0.7f, 1.5f, 3);
+    const auto before = readAll (processor);
+
+    const struct { int channels, samples; } blocks[] = { { 0, blockSize }, { 2, 0 } };
+    for (const auto& block : blocks)
+    {
+        juce::AudioBuffer<float> buffer (block.channels, block.samples);
+        process (processor, buffer);
+        EXPECT_TRUE (readAll (processor) == before) << block.channels << " channels, " << block.samples << " samples";
+    }
+}
+
+// ---- Non-finite input ---------------------------------------------------------------
+// A channel block holding a NaN or an infinity is metered as silence: the mended processor must
+// read exactly like one fed silence on that channel, apart from the clip an infinity latches.
+TEST_F (MeteringEngine, NonFiniteSamplesAreMeteredAsSilenceAndInfinityClips)
+{
+    const float badSamples[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity() };
+
+    for (const int mode : { wave, rms, peak, lissa })
+        for (const float bad : badSamples)
+        {
+            OrvaneAudioProcessor mended, reference;
+            for (auto* each : { &mended, &reference })
+            {
+                each->prepareToPlay (sampleRate, blockSize);
+                setParameter (*each, "display_mode", (float) mode);
+                processConstant (*each, 0.5f, 0.25f, 3);
+            }
+
+            auto badBlock = constantBlock (0.5f, 0.25f);
+            badBlock.setSample (0, blockSize / 2, bad);
+            process (mended, badBlock);
+            processConstant (reference, 0.0f, 0.25f);
+
+            EXPECT_EQ (mended.clipLeft, std::isinf (bad)) << "mode " << mode << ", " << bad;
+            mended.clearClipLatches();
+
+            for (int block = 0; block < 4; ++block)
+            {
+                EXPECT_TRUE (readAll (mended) == readAll (reference)) << "mode " << mode << ", " << bad << ", block " << block;
+                processConstant (mended, 0.7f, 0.1f);
+                processConstant (reference, 0.7f, 0.1f);
+            }
+        }
+}
+
+// A huge but finite block overflows the loudness mean square; the figure must pin to its top and
+// decay from there rather than stick at the floor.
+TEST_F (MeteringEngine, HugeBlockPinsLoudnessToItsTopThenDecays)
+{
+    processConstant (processor, 1.0e30f, 1.0e30f);
+    EXPECT_EQ (processor.loudnessDb, 12.0f);
+
+    processConstant (processor, 0.0f, 0.0f);
+    EXPECT_EQ (processor.loudnessDb, 12.0f);
+
+    processConstant (processor, 0.0f, 0.0f, 4000);
+    EXPECT_GT (processor.loudnessDb, -120.0f);
+    EXPECT_LT (processor.loudnessDb, 12.0f);
+}
+
+// ---- Real-time safety ----------------------------------------------------------------
+TEST_F (MeteringEngine, ProcessBlockAllocatesNothing)
+{
+    TestPlayHead playHead;
+    playHead.seconds = 3.0;
+    auto buffer = constantBlock (0.5f, 1.5f);
+    juce::MidiBuffer midi;
+
+    for (const int mode : { wave, rms, peak, lissa })
+        for (const float link : { 0.0f, 1.0f })
+            for (auto* head : { static_cast<juce::AudioPlayHead*> (nullptr), static_cast<juce::AudioPlayHead*> (&playHead) })
+            {
+                setParameter (processor, "display_mode", (float) mode);
+                setParameter (processor, "stereo_link", link);
+                processor.setPlayHead (head);
+                processor.resetPeakHold();
+
+                const auto allocations = allocationsDuring ([&] {
+                    for (int i = 0; i < 4; ++i)
+                        processor.processBlock (buffer, midi);
+                });
+                EXPECT_EQ (allocations, 0) << "mode " << mode << ", link " << link;
+            }
+}

@@ -1,0 +1,397 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a VST3 host learns from the module through the SDK's own interfaces: the factory, its two
+// classes, and the audio component's buses, arrangements, latency, state and audio.
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
+#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+using namespace Steinberg;
+
+using ClassIdWords = std::array<uint32, 4>;
+
+constexpr uint32 fourCharCode (const char (&code)[5])
+{
+    return (uint32 (uint8 (code[0])) << 24) | (uint32 (uint8 (code[1])) << 16) | (uint32 (uint8 (code[2])) << 8)
+         | uint32 (uint8 (code[3]));
+}
+
+constexpr uint32 classIdPrefix = 0xABCDEF01;
+constexpr uint32 manufacturerCode = fourCharCode ("Brsn");
+constexpr uint32 pluginCode = fourCharCode ("Orvn");
+constexpr ClassIdWords componentClassId { classIdPrefix, 0x9182FAEB, manufacturerCode, pluginCode };
+constexpr ClassIdWords controllerClassId { classIdPrefix, 0x1234ABCD, manufacturerCode, pluginCode };
+
+constexpr int32 manyInstances = 0x7FFFFFFF;
+constexpr int32 unicodeFlagOnly = 16;
+constexpr const char* vendor = "Brisendal";
+constexpr const char* pluginName = "ORVANE";
+constexpr const char* subCategories = "Fx|Analyzer";
+constexpr const char* version = "1.1.1";
+
+// The SDK keeps a TUID's words in the platform's own byte order (COM order on Windows only), so
+// IDs are compared word by word, as FUID reads them back.
+ClassIdWords wordsOf (const TUID id)
+{
+    const auto fuid = FUID::fromTUID (id);
+    return { fuid.getLong1(), fuid.getLong2(), fuid.getLong3(), fuid.getLong4() };
+}
+
+juce::String fromUtf16 (const Vst::TChar* text)
+{
+    return juce::String { juce::CharPointer_UTF16 { reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text) } };
+}
+
+template <typename Interface>
+IPtr<Interface> adopt (Interface* created)
+{
+    return IPtr<Interface> { created, false };
+}
+
+// Loads the module the way a Linux VST3 host does: dlopen, ModuleEntry, GetPluginFactory; and
+// ModuleExit before unloading.
+class Vst3Module
+{
+public:
+    Vst3Module()
+    {
+        if (! library.open (ORVANE_VST3_BINARY))
+            return;
+
+        using EntryFunction = bool (*) (void*);
+        using FactoryFunction = IPluginFactory* (*)();
+        const auto entry = reinterpret_cast<EntryFunction> (library.getFunction ("ModuleEntry"));
+        const auto getFactory = reinterpret_cast<FactoryFunction> (library.getFunction ("GetPluginFactory"));
+        entered = entry != nullptr && entry (library.getNativeHandle());
+
+        if (entered && getFactory != nullptr)
+            factory = adopt (getFactory());
+    }
+
+    ~Vst3Module()
+    {
+        factory = nullptr;
+
+        using ExitFunction = bool (*)();
+        if (const auto exit = reinterpret_cast<ExitFunction> (library.getFunction ("ModuleExit")); entered && exit != nullptr)
+            exit();
+    }
+
+    IPluginFactory* getFactory() const { return factory.get(); }
+
+private:
+    juce::DynamicLibrary library;
+    bool entered = false;
+    IPtr<IPluginFactory> factory;
+};
+
+class Vst3Factory : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { module = std::make_unique<Vst3Module>(); }
+    static void TearDownTestSuite() { module.reset(); }
+
+    void SetUp() override { ASSERT_NE (factory(), nullptr) << "no factory from " << ORVANE_VST3_BINARY; }
+
+    static IPluginFactory* factory() { return module->getFactory(); }
+
+    template <typename Interface>
+    static IPtr<Interface> factoryAs()
+    {
+        void* result = nullptr;
+        factory()->queryInterface (Interface::iid, &result);
+        return adopt (static_cast<Interface*> (result));
+    }
+
+    template <typename Interface>
+    static IPtr<Interface> createInstance (const ClassIdWords& classId)
+    {
+        const FUID fuid { classId[0], classId[1], classId[2], classId[3] };
+        void* result = nullptr;
+        factory()->createInstance (fuid.toTUID(), Interface::iid, &result);
+        return adopt (static_cast<Interface*> (result));
+    }
+
+private:
+    static inline std::unique_ptr<Vst3Module> module;
+};
+
+TEST_F (Vst3Factory, ReportsVendorWithoutWebsiteOrMailAndOnlyTheUnicodeFlag)
+{
+    PFactoryInfo info;
+    ASSERT_EQ (factory()->getFactoryInfo (&info), kResultOk);
+
+    EXPECT_STREQ (info.vendor, vendor);
+    EXPECT_STREQ (info.url, "");
+    EXPECT_STREQ (info.email, "");
+    EXPECT_EQ (info.flags, unicodeFlagOnly);
+    EXPECT_EQ (info.flags, PFactoryInfo::kUnicode);
+}
+
+TEST_F (Vst3Factory, ExposesExactlyTheComponentAndTheController)
+{
+    EXPECT_EQ (factory()->countClasses(), 2);
+}
+
+struct ExpectedClass
+{
+    int32 index;
+    const char* category;
+    ClassIdWords id;
+};
+
+class Vst3FactoryClass : public Vst3Factory, public testing::WithParamInterface<ExpectedClass>
+{
+};
+
+TEST_P (Vst3FactoryClass, PlainInfoCarriesIdCardinalityCategoryAndName)
+{
+    const auto& expected = GetParam();
+    PClassInfo info;
+    ASSERT_EQ (factory()->getClassInfo (expected.index, &info), kResultOk);
+
+    EXPECT_EQ (wordsOf (info.cid), expected.id);
+    EXPECT_EQ (info.cardinality, manyInstances);
+    EXPECT_STREQ (info.category, expected.category);
+    EXPECT_STREQ (info.name, pluginName);
+}
+
+TEST_P (Vst3FactoryClass, ExtendedInfoAddsFlagsSubCategoriesVendorAndVersions)
+{
+    const auto& expected = GetParam();
+    const auto factory2 = factoryAs<IPluginFactory2>();
+    ASSERT_NE (factory2, nullptr);
+    PClassInfo2 info;
+    ASSERT_EQ (factory2->getClassInfo2 (expected.index, &info), kResultOk);
+
+    EXPECT_EQ (wordsOf (info.cid), expected.id);
+    EXPECT_EQ (info.cardinality, manyInstances);
+    EXPECT_STREQ (info.category, expected.category);
+    EXPECT_STREQ (info.name, pluginName);
+    EXPECT_EQ (info.classFlags, 0u);
+    EXPECT_STREQ (info.subCategories, subCategories);
+    EXPECT_STREQ (info.vendor, vendor);
+    EXPECT_STREQ (info.version, version);
+    // The module reports the SDK it was built with, which is the one bundled with JUCE.
+    EXPECT_STREQ (info.sdkVersion, kVstVersionString);
+    RecordProperty ("sdkVersion", info.sdkVersion);
+}
+
+TEST_P (Vst3FactoryClass, WideInfoMatchesTheExtendedInfo)
+{
+    const auto& expected = GetParam();
+    const auto factory3 = factoryAs<IPluginFactory3>();
+    ASSERT_NE (factory3, nullptr);
+    PClassInfoW info;
+    ASSERT_EQ (factory3->getClassInfoUnicode (expected.index, &info), kResultOk);
+
+    EXPECT_EQ (wordsOf (info.cid), expected.id);
+    EXPECT_EQ (info.cardinality, manyInstances);
+    EXPECT_STREQ (info.category, expected.category);
+    EXPECT_EQ (fromUtf16 (info.name), pluginName);
+    EXPECT_EQ (info.classFlags, 0u);
+    EXPECT_STREQ (info.subCategories, subCategories);
+    EXPECT_EQ (fromUtf16 (info.vendor), vendor);
+    EXPECT_EQ (fromUtf16 (info.version), version);
+    EXPECT_EQ (fromUtf16 (info.sdkVersion), kVstVersionString);
+}
+
+INSTANTIATE_TEST_SUITE_P (Classes,
+                          Vst3FactoryClass,
+                          testing::Values (ExpectedClass { 0, kVstAudioEffectClass, componentClassId },
+                                           ExpectedClass { 1, kVstComponentControllerClass, controllerClassId }),
+                          [] (const auto& test) { return test.param.index == 0 ? "Component" : "Controller"; });
+
+// An initialised audio component, as a host holds it between loading and playing.
+class Vst3Component : public Vst3Factory
+{
+protected:
+    void SetUp() override
+    {
+        Vst3Factory::SetUp();
+        component = createInstance<Vst::IComponent> (componentClassId);
+        ASSERT_NE (component, nullptr);
+        ASSERT_EQ (component->initialize (nullptr), kResultOk);
+
+        void* processorInterface = nullptr;
+        component->queryInterface (Vst::IAudioProcessor::iid, &processorInterface);
+        processor = adopt (static_cast<Vst::IAudioProcessor*> (processorInterface));
+        ASSERT_NE (processor, nullptr);
+    }
+
+    void TearDown() override
+    {
+        processor = nullptr;
+
+        if (component != nullptr)
+            component->terminate();
+    }
+
+    tresult arrange (Vst::SpeakerArrangement input, Vst::SpeakerArrangement output)
+    {
+        return processor->setBusArrangements (&input, 1, &output, 1);
+    }
+
+    IPtr<Vst::IComponent> component;
+    IPtr<Vst::IAudioProcessor> processor;
+};
+
+TEST_F (Vst3Component, NamesTheControllerClass)
+{
+    TUID controller {};
+    ASSERT_EQ (component->getControllerClassId (controller), kResultOk);
+    EXPECT_EQ (wordsOf (controller), controllerClassId);
+}
+
+TEST_F (Vst3Component, HasOneAudioBusEachWayAndNoEventBuses)
+{
+    struct BusCount
+    {
+        Vst::MediaType type;
+        Vst::BusDirection direction;
+        int32 expected;
+    };
+
+    for (const auto& [type, direction, expected] : { BusCount { Vst::kAudio, Vst::kInput, 1 },
+                                                     BusCount { Vst::kAudio, Vst::kOutput, 1 },
+                                                     BusCount { Vst::kEvent, Vst::kInput, 0 },
+                                                     BusCount { Vst::kEvent, Vst::kOutput, 0 } })
+        EXPECT_EQ (component->getBusCount (type, direction), expected) << "type " << type << ", direction " << direction;
+}
+
+TEST_F (Vst3Component, AudioBusesAreStereoMainBusesNamedInputAndOutput)
+{
+    for (const auto& [direction, name] : { std::pair { Vst::kInput, "Input" }, std::pair { Vst::kOutput, "Output" } })
+    {
+        Vst::BusInfo info {};
+        ASSERT_EQ (component->getBusInfo (Vst::kAudio, direction, 0, info), kResultOk);
+        EXPECT_EQ (fromUtf16 (info.name), name);
+        EXPECT_EQ (info.channelCount, 2);
+        EXPECT_EQ (info.busType, Vst::kMain);
+        EXPECT_EQ (info.flags & Vst::BusInfo::kDefaultActive, Vst::BusInfo::kDefaultActive) << name;
+    }
+}
+
+TEST_F (Vst3Component, AcceptsOnlyMatchingMonoOrStereoArrangements)
+{
+    struct Arrangement
+    {
+        const char* name;
+        Vst::SpeakerArrangement input, output;
+        bool accepted;
+    };
+
+    using namespace Vst::SpeakerArr;
+    for (const auto& [name, input, output, accepted] : { Arrangement { "mono/mono", kMono, kMono, true },
+                                                        Arrangement { "stereo/stereo", kStereo, kStereo, true },
+                                                        Arrangement { "mono/stereo", kMono, kStereo, false },
+                                                        Arrangement { "stereo/mono", kStereo, kMono, false },
+                                                        Arrangement { "LCR", k30Cine, k30Cine, false },
+                                                        Arrangement { "5.1", k51, k51, false } })
+        EXPECT_EQ (arrange (input, output) == kResultTrue, accepted) << name;
+}
+
+TEST_F (Vst3Component, NeitherDelaysNorRingsOn)
+{
+    EXPECT_EQ (processor->getLatencySamples(), 0u);
+    EXPECT_EQ (processor->getTailSamples(), 0u);
+}
+
+// The component's state starts with the processor's own blob; JUCE's wrapper appends a trailer
+// of its own after it, so only the inner blob is checked here.
+TEST_F (Vst3Component, StateStartsWithTheBinaryXmlBlobOfTheParameterTree)
+{
+    const auto stream = adopt (new MemoryStream());
+    ASSERT_EQ (component->getState (stream), kResultOk);
+
+    const auto* bytes = reinterpret_cast<const uint8*> (stream->getData());
+    const auto size = static_cast<size_t> (stream->getSize());
+    constexpr size_t headerSize = 8;
+    ASSERT_GT (size, headerSize);
+    EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
+
+    const auto xmlLength = static_cast<size_t> (juce::ByteOrder::littleEndianInt (bytes + 4));
+    ASSERT_LT (headerSize + xmlLength, size);
+    EXPECT_EQ (bytes[headerSize + xmlLength], 0);
+
+    const juce::String xmlText { juce::CharPointer_UTF8 { reinterpret_cast<const char*> (bytes + headerSize) }, xmlLength };
+    const auto xml = juce::parseXML (xmlText);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("PARAMETERS"));
+    EXPECT_EQ (xml->getNumChildElements(), 13);
+}
+
+class Vst3ComponentAudio : public Vst3Component, public testing::WithParamInterface<int32>
+{
+};
+
+// Separate input and output buffers, the output filled with a value the input never holds, so
+// a module that leaves its output unwritten fails as surely as one that alters the audio.
+TEST_P (Vst3ComponentAudio, OutputIsBitIdenticalToInput)
+{
+    constexpr int32 blockSize = 256;
+    constexpr double sampleRate = 48000.0;
+    constexpr float unwritten = 7.0f;
+    const auto numChannels = GetParam();
+    const auto arrangement = numChannels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
+
+    ASSERT_EQ (arrange (arrangement, arrangement), kResultTrue);
+    // JUCE's wrapper writes no output for a bus the host has not activated.
+    ASSERT_EQ (component->activateBus (Vst::kAudio, Vst::kInput, 0, true), kResultOk);
+    ASSERT_EQ (component->activateBus (Vst::kAudio, Vst::kOutput, 0, true), kResultOk);
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, sampleRate };
+    ASSERT_EQ (processor->setupProcessing (setup), kResultOk);
+    ASSERT_EQ (component->setActive (true), kResultOk);
+    processor->setProcessing (true);
+
+    juce::Random random { 42 };
+    std::vector<std::vector<float>> input (static_cast<size_t> (numChannels), std::vector<float> (blockSize));
+    std::vector<std::vector<float>> output (static_cast<size_t> (numChannels), std::vector<float> (blockSize, unwritten));
+    for (auto& channel : input)
+        for (auto& sample : channel)
+            sample = random.nextFloat() * 2.0f - 1.0f;
+
+    std::vector<Vst::Sample32*> inputPointers, outputPointers;
+    for (int32 channel = 0; channel < numChannels; ++channel)
+    {
+        inputPointers.push_back (input[size_t (channel)].data());
+        outputPointers.push_back (output[size_t (channel)].data());
+    }
+
+    Vst::AudioBusBuffers inputBus;
+    inputBus.numChannels = numChannels;
+    inputBus.channelBuffers32 = inputPointers.data();
+    Vst::AudioBusBuffers outputBus;
+    outputBus.numChannels = numChannels;
+    outputBus.channelBuffers32 = outputPointers.data();
+
+    Vst::ProcessData data;
+    data.processMode = Vst::kRealtime;
+    data.symbolicSampleSize = Vst::kSample32;
+    data.numSamples = blockSize;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inputBus;
+    data.outputs = &outputBus;
+    EXPECT_EQ (processor->process (data), kResultOk);
+
+    processor->setProcessing (false);
+    component->setActive (false);
+
+    for (size_t channel = 0; channel < input.size(); ++channel)
+        EXPECT_EQ (std::memcmp (output[channel].data(), input[channel].data(), blockSize * sizeof (float)), 0)
+            << "channel " << channel;
+}
+
+INSTANTIATE_TEST_SUITE_P (Layouts,
+                          Vst3ComponentAudio,
+                          testing::Values (1, 2),
+                          [] (const auto& test) { return test.param == 1 ? "Mono" : "Stereo"; });
+} // namespace
