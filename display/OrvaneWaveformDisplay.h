@@ -13,6 +13,10 @@ namespace OrvaneDisplayGeometry
 constexpr int plotLeft = 40;
 constexpr int maxRequestCount = 16384;
 
+// Label boxes: the margin labels and peak readouts, and the two headroom labels.
+constexpr int marginLabelHeight = 14;
+constexpr int headroomLabelHeight = 26;
+
 enum DisplayMode
 {
     waveMode = 0,

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/OrvaneWaveformDisplay.h"
+#include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -235,5 +236,257 @@ TEST (OrvaneDisplayGeometry, LissajousPointsLieAroundTheCentre)
         const auto point = geometry::lissajousPoint (c.left, c.right, 600.0f, 300.0f);
         EXPECT_FLOAT_EQ (point.x, c.x) << c.left << ", " << c.right;
         EXPECT_FLOAT_EQ (point.y, c.y) << c.left << ", " << c.right;
+    }
+}
+
+namespace
+{
+constexpr int layoutWidth = 560;
+constexpr int layoutHeightPixels = 418;
+constexpr int blocksToFillDefaultWindow = 210;
+
+// A processor prepared as a host prepares it, whose history holds blocks of constant values.
+struct FedDisplay
+{
+    OrvaneAudioProcessor processor;
+    OrvaneWaveformDisplay display { processor };
+
+    void set (const char* id, float value) { engine_test::setParameter (processor, id, value); }
+
+    void feed (float left, float right, int blocks = blocksToFillDefaultWindow)
+    {
+        // The rate and block size the host announces decide how many values a paint asks for.
+        processor.setRateAndBufferSizeDetails (engine_test::sampleRate, engine_test::blockSize);
+        processor.prepareToPlay (engine_test::sampleRate, engine_test::blockSize);
+        engine_test::processConstant (processor, left, right, blocks);
+    }
+
+    juce::Image render (int width = layoutWidth, int height = layoutHeightPixels)
+    {
+        display.setSize (width, height);
+        juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        display.paint (g);
+        return image;
+    }
+};
+
+// The display's background gradient, sampled at the centre of a pixel row.
+juce::Colour backgroundAt (int y, int height)
+{
+    const juce::ColourGradient gradient (juce::Colour (0xff101216), 0.0f, 0.0f, juce::Colour (0xff0a0a0b), 0.0f,
+                                         static_cast<float> (height), false);
+    return gradient.getColourAtPosition ((y + 0.5) / height);
+}
+
+bool isBackground (const juce::Image& image, int x, int y)
+{
+    const auto pixel = image.getPixelAt (x, y);
+    const auto expected = backgroundAt (y, image.getHeight());
+    const int tolerance = 2;
+    return std::abs (pixel.getRed() - expected.getRed()) <= tolerance
+           && std::abs (pixel.getGreen() - expected.getGreen()) <= tolerance
+           && std::abs (pixel.getBlue() - expected.getBlue()) <= tolerance && pixel.getAlpha() == 255;
+}
+
+bool anyDrawnIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (image.getBounds());
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (! isBackground (image, x, y))
+                return true;
+
+    return false;
+}
+
+bool isBluish (juce::Colour pixel)
+{
+    return pixel.getBlue() > 100 && pixel.getBlue() > pixel.getRed() + 50;
+}
+
+bool isReddish (juce::Colour pixel)
+{
+    return pixel.getRed() > 150 && pixel.getRed() > pixel.getBlue() + 30;
+}
+
+constexpr int probeX = 300;
+const juce::Rectangle<int> marginColumn { 0, 0, 40, layoutHeightPixels };
+const juce::Rectangle<int> leftLegendLetter { 44, layoutHeightPixels - 18, 12, 14 };
+constexpr int legendMarkY = layoutHeightPixels - 18;
+constexpr int leftLegendMarkX = 47;
+constexpr int rightLegendMarkX = 61;
+
+// Held peaks away from the silent traces on the bottom edge: about -6 dB and -26 dB.
+constexpr float heldLeft = 0.5f;
+constexpr float heldRight = 0.05f;
+constexpr int heldLeftY = 76;
+constexpr int heldRightY = 202;
+
+void holdPeaks (OrvaneAudioProcessor& processor)
+{
+    processor.peakHoldLeft = heldLeft;
+    processor.peakHoldRight = heldRight;
+}
+} // namespace
+
+TEST (OrvaneWaveformDisplay, WaveValuesBeyondFullScaleReachTheEdgesAndSilenceTheMiddle)
+{
+    struct Case { float left, right; bool top, middle, bottom; };
+    const Case cases[] = {
+        { 1.5f, -1.5f, true, false, true },
+        { 0.0f, 0.0f, false, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        FedDisplay fed;
+        fed.set ("display_mode", 0.0f);
+        fed.set ("show_fill", 0.0f);
+        fed.feed (c.left, c.right);
+        const auto image = fed.render();
+        const int middle = layoutHeightPixels / 2;
+
+        EXPECT_EQ (isBluish (image.getPixelAt (probeX, 0)), c.top) << c.left;
+        EXPECT_EQ (isBluish (image.getPixelAt (probeX, middle)), c.middle) << c.left;
+        EXPECT_EQ (isBluish (image.getPixelAt (probeX, layoutHeightPixels - 1)), c.bottom) << c.left;
+        EXPECT_EQ (isBackground (image, probeX, middle - 3), true) << c.left;
+    }
+}
+
+TEST (OrvaneWaveformDisplay, LevelViewsDrawTheGridOnlyWhenAskedAndTheReferenceLineAlways)
+{
+    const int minus36Y = 266;
+    const int zeroDbY = 38;
+    const juce::Rectangle<int> minus36Label { 0, 259, 40, 14 };
+
+    for (const float mode : { 1.0f, 2.0f })
+        for (const bool grid : { true, false })
+        {
+            FedDisplay fed;
+            fed.set ("display_mode", mode);
+            fed.set ("show_grid", grid ? 1.0f : 0.0f);
+            fed.feed (0.0f, 0.0f);
+            const auto image = fed.render();
+
+            EXPECT_EQ (! isBackground (image, probeX, minus36Y), grid) << mode;
+            EXPECT_EQ (anyDrawnIn (image, minus36Label), grid) << mode;
+            EXPECT_FALSE (isBackground (image, probeX, zeroDbY)) << mode;
+            EXPECT_TRUE (isBackground (image, probeX, zeroDbY + 3)) << mode;
+        }
+}
+
+TEST (OrvaneWaveformDisplay, PeakHoldSwitchRemovesLinesReadoutsAndMarksButNotTheHeadroomMarker)
+{
+    const juce::Rectangle<int> leftReadout { 0, heldLeftY - 7, 40, 14 };
+    // Above the line itself, where only the tops of the readout's digits reach.
+    const juce::Rectangle<int> rightReadoutTop { layoutWidth - 76, heldRightY - 6, 40, 5 };
+    const juce::Rectangle<int> vuLabel { 42, 122, 100, 26 };
+    const int headroomDashX = 42;
+    const int headroomY = 152;
+
+    for (const bool peakHold : { true, false })
+    {
+        FedDisplay fed;
+        fed.set ("display_mode", 2.0f);
+        fed.set ("show_grid", 0.0f);
+        fed.set ("show_peak_hold", peakHold ? 1.0f : 0.0f);
+        fed.feed (0.0f, 0.0f);
+        holdPeaks (fed.processor);
+        const auto image = fed.render();
+
+        EXPECT_EQ (isReddish (image.getPixelAt (probeX, heldLeftY)), peakHold);
+        EXPECT_EQ (isReddish (image.getPixelAt (probeX, heldRightY)), peakHold);
+        EXPECT_EQ (anyDrawnIn (image, leftReadout), peakHold);
+        EXPECT_EQ (anyDrawnIn (image, rightReadoutTop), peakHold);
+        EXPECT_EQ (isReddish (image.getPixelAt (leftLegendMarkX, legendMarkY)), peakHold);
+        EXPECT_EQ (isReddish (image.getPixelAt (rightLegendMarkX, legendMarkY)), peakHold);
+
+        EXPECT_FALSE (isBackground (image, headroomDashX, headroomY));
+        EXPECT_TRUE (anyDrawnIn (image, vuLabel));
+    }
+}
+
+TEST (OrvaneWaveformDisplay, WaveAndLissaDrawNoneOfTheLevelOverlays)
+{
+    const int overlayRows[] = { 38, 76, 152, 203, 266 };
+
+    for (const float mode : { 0.0f, 3.0f })
+    {
+        FedDisplay fed;
+        fed.set ("display_mode", mode);
+        fed.set ("show_fill", 0.0f);
+        fed.feed (0.0f, 0.0f);
+        holdPeaks (fed.processor);
+        const auto image = fed.render();
+
+        EXPECT_FALSE (anyDrawnIn (image, marginColumn)) << mode;
+        EXPECT_FALSE (isReddish (image.getPixelAt (leftLegendMarkX, legendMarkY))) << mode;
+        EXPECT_TRUE (anyDrawnIn (image, leftLegendLetter)) << mode;
+
+        for (const int y : overlayRows)
+            EXPECT_TRUE (isBackground (image, probeX, y)) << mode << " row " << y;
+    }
+}
+
+TEST (OrvaneWaveformDisplay, LissajousFigureFollowsTheStereoImage)
+{
+    // Fewer blocks than the window asks for, so the figure runs from the centre (the zeros
+    // left by preparation) out to the newest point: pixel 324 lies on either diagonal at 164 or 253.
+    const int blocks = 100;
+    const int x = 324;
+    const int risingY = 164;
+    const int fallingY = 253;
+
+    struct Case { float right; int onFigureY, offFigureY; };
+    const Case cases[] = {
+        { 0.5f, risingY, fallingY },
+        { -0.5f, fallingY, risingY },
+    };
+
+    for (const auto& c : cases)
+    {
+        FedDisplay fed;
+        fed.set ("display_mode", 3.0f);
+        fed.feed (0.5f, c.right, blocks);
+        const auto image = fed.render();
+
+        EXPECT_TRUE (isBluish (image.getPixelAt (x, c.onFigureY))) << c.right;
+        EXPECT_TRUE (isBackground (image, x, c.offFigureY)) << c.right;
+    }
+}
+
+TEST (OrvaneWaveformDisplay, NarrowOrEmptyDisplaysStillPaintBackgroundAndLegend)
+{
+    FedDisplay narrow;
+    narrow.set ("display_mode", 0.0f);
+    narrow.feed (0.5f, -0.5f);
+    const auto narrowImage = narrow.render (40, layoutHeightPixels);
+    EXPECT_FALSE (anyDrawnIn (narrowImage, narrowImage.getBounds()));
+
+    FedDisplay unprepared;
+    unprepared.set ("display_mode", 0.0f);
+    const auto emptyImage = unprepared.render();
+    EXPECT_TRUE (isBackground (emptyImage, probeX, layoutHeightPixels / 2));
+    EXPECT_TRUE (anyDrawnIn (emptyImage, leftLegendLetter));
+}
+
+TEST (OrvaneWaveformDisplay, ZeroSizedDisplayPaintsNothing)
+{
+    const juce::Colour untouched { 0xffff00ff };
+
+    for (const auto size : { juce::Point<int> (0, layoutHeightPixels), juce::Point<int> (layoutWidth, 0) })
+    {
+        FedDisplay fed;
+        fed.feed (0.5f, 0.5f);
+        fed.display.setSize (size.x, size.y);
+
+        juce::Image image (juce::Image::ARGB, 8, 8, true, juce::SoftwareImageType());
+        image.clear (image.getBounds(), untouched);
+        juce::Graphics g (image);
+        fed.display.paint (g);
+
+        EXPECT_EQ (image.getPixelAt (4, 4), untouched) << size.x << " x " << size.y;
     }
 }

@@ -31,7 +31,7 @@ const char* const label = "#C8D8E8";
 const char* const productName = "#E8E8E8";
 } // namespace Ink
 
-// The faint blue of rules, borders and frames.
+// Opacities of the faint blue: rules, borders and frames; the section rules; the display's lines.
 constexpr double ruleOpacity = 0.18;
 constexpr double sectionRuleOpacity = 0.12;
 constexpr double displayLineOpacity = 0.07;
