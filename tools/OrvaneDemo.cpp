@@ -53,14 +53,17 @@ struct Failure
 };
 
 //==============================================================================
-// The built-in signal: two tones whose levels swell and fade out of step between about -30 and
-// -4 dBFS, the right channel a third higher and phase-shifted so LISSA draws an open figure, and
-// one 30 ms burst on the left at 1.2 times full scale that latches the clip indicator.
+// The built-in signal: one tone on both channels whose levels swell and fade out of step between
+// about -30 and -4 dBFS, the right channel 60 degrees behind so that LISSA draws a tilted ellipse,
+// and one 30 ms burst on the left at 1.2 times full scale that latches the clip indicator. The
+// display keeps one sample per block, and 100 Hz sampled at common block rates (about 94 per
+// second at 48 kHz in blocks of 512) shows in WAVE as a slow, smooth wave.
 namespace TestSignal
 {
-constexpr double leftFrequency = 110.0, rightFrequency = 110.0 * 1.25;
+constexpr double frequency = 100.0;
+constexpr double rightPhase = -juce::MathConstants<double>::pi / 3.0;
 constexpr double swellPeriod = 3.0;
-constexpr double middleDb = -17.0, swingDb = 13.0, rightOffsetDb = -2.0;
+constexpr double middleDb = -17.0, swingDb = 13.0, rightOffsetDb = -2.0, rightSwellLag = 0.1;
 constexpr double burstStartFraction = 0.7, burstLength = 0.03, burstAmplitude = 1.2;
 
 double levelDb (double t, double phase)
@@ -76,16 +79,16 @@ bool inBurst (double t, double duration)
 
 float sample (int channel, double t, double duration)
 {
-    const double twoPi = juce::MathConstants<double>::twoPi;
+    const double phase = juce::MathConstants<double>::twoPi * frequency * t;
 
     if (channel == 0)
     {
         const double amplitude = inBurst (t, duration) ? burstAmplitude : juce::Decibels::decibelsToGain (levelDb (t, 0.0));
-        return (float) (amplitude * std::sin (twoPi * leftFrequency * t));
+        return (float) (amplitude * std::sin (phase));
     }
 
-    const double amplitude = juce::Decibels::decibelsToGain (levelDb (t, 0.25) + rightOffsetDb);
-    return (float) (amplitude * std::sin (twoPi * rightFrequency * t + juce::MathConstants<double>::halfPi));
+    const double amplitude = juce::Decibels::decibelsToGain (levelDb (t, rightSwellLag) + rightOffsetDb);
+    return (float) (amplitude * std::sin (phase + rightPhase));
 }
 } // namespace TestSignal
 
