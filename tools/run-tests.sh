@@ -12,9 +12,9 @@ xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
 
 # ---- AddressSanitizer ----------------------------------------------------------------------
 # Opening and closing the editor while audio runs, and calls posted to an editor that is gone,
-# in a Debug build of its own with AddressSanitizer. Debug also turns on JUCE's leak detector,
-# which reports leaked objects on the way out instead of failing, so its report fails the step.
-# LeakSanitizer stays off: the system's font and X libraries keep allocations until exit.
+# in a Debug build of its own with AddressSanitizer and LeakSanitizer. Debug also turns on JUCE's
+# leak detector, which reports leaked objects on the way out instead of failing, so its report
+# fails the step.
 sanitizer_flags="-fsanitize=address -fno-omit-frame-pointer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANE_BUILD_BENCHMARKS=OFF \
     -DCMAKE_CXX_FLAGS="$sanitizer_flags" -DCMAKE_C_FLAGS="$sanitizer_flags" \
@@ -22,7 +22,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANE_BUILD_BENCHMARKS=OFF 
 cmake --build build-asan --target orvane_tests -j"$(nproc)"
 
 asan_log="build-asan/editor-lifecycle.log"
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
     build-asan/tests/orvane_tests --gtest_filter='EditorLifecycleTest.*' 2>&1 | tee "$asan_log"
 
