@@ -48,6 +48,7 @@ std::unique_ptr<juce::AudioParameterBool> makeBool (const char* id, const char* 
 {
     return std::make_unique<juce::AudioParameterBool> (parameterId (id), name, defaultValue);
 }
+
 template <typename Parameter>
 Parameter* findParameter (const juce::AudioProcessorValueTreeState& state, const char* id)
 {

@@ -15,10 +15,7 @@ xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
 # in a Debug build of its own with AddressSanitizer and LeakSanitizer. Debug also turns on JUCE's
 # leak detector, which reports leaked objects on the way out instead of failing, so its report
 # fails the step.
-sanitizer_flags="-fsanitize=address -fno-omit-frame-pointer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANE_BUILD_BENCHMARKS=OFF \
-    -DCMAKE_CXX_FLAGS="$sanitizer_flags" -DCMAKE_C_FLAGS="$sanitizer_flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address" > /dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZER=address -DORVANE_BUILD_BENCHMARKS=OFF > /dev/null
 cmake --build build-asan --target orvane_tests -j"$(nproc)"
 
 asan_log="build-asan/editor-lifecycle.log"
@@ -30,3 +27,12 @@ if grep -q "Leaked objects detected" "$asan_log"; then
     echo "JUCE's leak detector found leaked objects (see above)" >&2
     exit 1
 fi
+
+# ---- ThreadSanitizer: the metering engine's tests again, in a separate instrumented build ----------
+# Only the tests binary is built there; the audio and message threads meet in these tests.
+engine_tests='MeteringEngine.*:DisplayHistory.*'
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Release -DORVANE_SANITIZER=thread -DORVANE_BUILD_BENCHMARKS=OFF > /dev/null
+cmake --build build-tsan --target orvane_tests -j"$(nproc)"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
+    build-tsan/tests/orvane_tests --gtest_filter="$engine_tests"
