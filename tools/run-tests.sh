@@ -1,13 +1,29 @@
 #!/usr/bin/env bash
-# Builds everything in Release and runs every test through CTest on a virtual display.
+# Runs the editor's lifecycle tests under AddressSanitizer and the metering engine's tests under
+# ThreadSanitizer, each in an instrumented build of its own, then builds everything in Release and
+# runs every test through CTest on a virtual display, ending with CTest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./tools/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build build --config Release -j"$(nproc)"
-xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
-    ctest --test-dir build --build-config Release --output-on-failure
+
+# ---- AddressSanitizer ----------------------------------------------------------------------
+# Opening and closing the editor while audio runs, and calls posted to an editor that is gone,
+# in a Debug build of its own with AddressSanitizer and LeakSanitizer. Debug also turns on JUCE's
+# leak detector, which reports leaked objects on the way out instead of failing, so its report
+# fails the step.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZER=address -DORVANE_BUILD_BENCHMARKS=OFF > /dev/null
+cmake --build build-asan --target orvane_tests -j"$(nproc)"
+
+asan_log="build-asan/editor-lifecycle.log"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
+    build-asan/tests/orvane_tests --gtest_filter='EditorLifecycleTest.*' 2>&1 | tee "$asan_log"
+
+if grep -q "Leaked objects detected" "$asan_log"; then
+    echo "JUCE's leak detector found leaked objects (see above)" >&2
+    exit 1
+fi
 
 # ---- ThreadSanitizer: the metering engine's tests again, in a separate instrumented build ----------
 # Only the tests binary is built there; the audio and message threads meet in these tests.
@@ -17,3 +33,9 @@ cmake --build build-tsan --target orvane_tests -j"$(nproc)"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
     build-tsan/tests/orvane_tests --gtest_filter="$engine_tests"
+
+# ---- Every test, Release -------------------------------------------------------------------
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build build --config Release -j"$(nproc)"
+xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
+    ctest --test-dir build --build-config Release --output-on-failure

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a JUCE-based host sees of the module: its parameters as automation targets and its state
 // as a project stores and reloads it.
+#include "TestEnvironment.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -124,5 +128,45 @@ TEST (HostedInstance, StateSavedThroughTheModuleRestoresIntoASecondInstance)
                      normalisedTolerance)
             << expected.id;
     }
+}
+// A host opens and closes the plug-in's window while its audio thread keeps processing.
+TEST (HostedInstance, OpensItsFixedSizeEditorRepeatedlyWhileAudioIsProcessed)
+{
+    const auto instance = loadModule();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (sampleRate, blockSize);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        while (! stop)
+        {
+            for (int channel = 0; channel < 2; ++channel)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), channel == 0 ? 0.5f : -0.25f, blockSize);
+            instance->processBlock (buffer, midi);
+            ++blocks;
+        }
+    });
+
+    for (int cycle = 0; cycle < 10; ++cycle)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 800, 480));
+        EXPECT_FALSE (editor->isResizable());
+
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        TestEnvironment::pumpMessages (50);
+
+        instance->editorBeingDeleted (editor.get());
+    }
+
+    stop = true;
+    audio.join();
+    instance->releaseResources();
+    EXPECT_GT (blocks.load(), 0);
 }
 } // namespace
