@@ -40,7 +40,7 @@ int clampedBoxTop (long top, float height, int boxHeight)
 
 bool isLevelMode (int mode)
 {
-    return mode == rmsMode || mode == peakMode;
+    return mode == OrvaneAudioProcessor::rmsMode || mode == OrvaneAudioProcessor::peakMode;
 }
 
 float timeSpanSeconds (float windowSec, float zoom)
@@ -216,7 +216,7 @@ constexpr GridRow gridRows[] = {
 // parameter that is missing or of another class.
 struct DisplaySettings
 {
-    int mode = rmsMode;
+    int mode = OrvaneAudioProcessor::rmsMode;
     float windowSec = 2.0f;
     float zoom = 1.0f;
     bool showGrid = true;
@@ -457,9 +457,9 @@ void drawTraces (juce::Graphics& g, const std::vector<float>& left, const std::v
     if (count < 2)
         return;
 
-    if (settings.mode == lissaMode)
+    if (settings.mode == OrvaneAudioProcessor::lissaMode)
         drawLissajous (g, left, right, count, frame);
-    else if (settings.mode == waveMode)
+    else if (settings.mode == OrvaneAudioProcessor::waveMode)
         renderTraces (g, buildTimeTraces (left, right, count, frame, [&] (float s) { return waveY (s, frame.bottom()); }),
                       settings.showFill, frame);
     else

@@ -17,14 +17,6 @@ constexpr int maxRequestCount = 16384;
 constexpr int marginLabelHeight = 14;
 constexpr int headroomLabelHeight = 26;
 
-enum DisplayMode
-{
-    waveMode = 0,
-    rmsMode = 1,
-    peakMode = 2,
-    lissaMode = 3
-};
-
 bool isLevelMode (int mode);
 
 // Seconds of history shown for the window and zoom parameters.

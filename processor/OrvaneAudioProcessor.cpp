@@ -13,15 +13,11 @@ const juce::String stateType { "PARAMETERS" };
 
 constexpr int parameterVersion = 1;
 
-// display_mode indices of the two level views; WAVE and LISSA store the block's middle samples.
-constexpr int rmsMode = 1;
-constexpr int peakMode = 2;
-
 constexpr float defaultAttackMs = 300.0f;
 constexpr float defaultReleaseMs = 300.0f;
 constexpr float defaultHoldSeconds = 2.0f;
 constexpr bool defaultStereoLink = false;
-constexpr int defaultDisplayMode = rmsMode;
+constexpr int defaultDisplayMode = OrvaneAudioProcessor::rmsMode;
 
 constexpr float clipThreshold = 1.0001f; // bits 0x3F800347
 constexpr float secondsPerMillisecond = 0.001f;

@@ -17,6 +17,16 @@ public:
     static constexpr int historyCapacity = 1 << 16;
     static constexpr float initialLoudnessDb = -70.0f;
 
+    // Indices of the display_mode choices. WAVE and LISSA keep one sample per block in the history,
+    // RMS and PEAK the level envelopes.
+    enum DisplayMode
+    {
+        waveMode = 0,
+        rmsMode = 1,
+        peakMode = 2,
+        lissaMode = 3
+    };
+
     OrvaneAudioProcessor();
     ~OrvaneAudioProcessor() override;
 

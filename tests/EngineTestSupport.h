@@ -11,13 +11,10 @@ namespace engine_test
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 480;
 
-enum Mode
-{
-    wave = 0,
-    rms = 1,
-    peak = 2,
-    lissa = 3
-};
+constexpr int wave = OrvaneAudioProcessor::waveMode;
+constexpr int rms = OrvaneAudioProcessor::rmsMode;
+constexpr int peak = OrvaneAudioProcessor::peakMode;
+constexpr int lissa = OrvaneAudioProcessor::lissaMode;
 
 inline void setParameter (OrvaneAudioProcessor& processor, const char* id, float value)
 {

@@ -21,12 +21,6 @@ juce::RangedAudioParameter& parameter (OrvaneAudioProcessor& processor, const ch
     return *found;
 }
 
-void setValue (OrvaneAudioProcessor& processor, const char* id, float value)
-{
-    auto& p = parameter (processor, id);
-    p.setValueNotifyingHost (p.convertTo0to1 (value));
-}
-
 float valueOf (OrvaneAudioProcessor& processor, const char* id)
 {
     auto& p = parameter (processor, id);
@@ -158,7 +152,7 @@ TEST (OrvaneAudioProcessorParameters, ValuesSnapToTheirInterval)
     for (const auto& c : cases)
     {
         OrvaneAudioProcessor processor;
-        setValue (processor, c.id, c.requested);
+        engine_test::setParameter (processor, c.id, c.requested);
         EXPECT_NEAR (valueOf (processor, c.id), c.stored, 1.0e-4f) << c.id << " <- " << c.requested;
     }
 }
@@ -254,7 +248,7 @@ TEST (OrvaneAudioProcessorState, RoundTripRestoresAllThirteenValues)
         { "hold_time_sec", 4.21f },
     };
     for (const auto& [id, value] : changed)
-        setValue (source, id, value);
+        engine_test::setParameter (source, id, value);
 
     OrvaneAudioProcessor restored;
     const auto blob = stateOf (source);
@@ -295,7 +289,7 @@ TEST (OrvaneAudioProcessorState, BlobIsBinaryXmlOfTheParameterTree)
 TEST (OrvaneAudioProcessorState, BadBlobsChangeNothing)
 {
     OrvaneAudioProcessor donor;
-    setValue (donor, "floor_db", -20.0f);
+    engine_test::setParameter (donor, "floor_db", -20.0f);
     const auto good = stateOf (donor);
     const auto goodText = juce::AudioProcessor::getXmlFromBinary (good.getData(), (int) good.getSize())
                               ->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
@@ -326,7 +320,7 @@ TEST (OrvaneAudioProcessorState, BadBlobsChangeNothing)
     for (const auto& c : cases)
     {
         OrvaneAudioProcessor processor;
-        setValue (processor, "floor_db", -100.0f);
+        engine_test::setParameter (processor, "floor_db", -100.0f);
         const auto before = stateOf (processor);
 
         processor.setStateInformation (c.blob.getData(), (int) c.blob.getSize());
@@ -339,7 +333,7 @@ TEST (OrvaneAudioProcessorState, BadBlobsChangeNothing)
 TEST (OrvaneAudioProcessorState, RootTagIsComparedWithoutRegardToCase)
 {
     OrvaneAudioProcessor donor;
-    setValue (donor, "ceil_db", 12.0f);
+    engine_test::setParameter (donor, "ceil_db", 12.0f);
     const auto text = juce::AudioProcessor::getXmlFromBinary (stateOf (donor).getData(), (int) stateOf (donor).getSize())
                           ->toString (juce::XmlElement::TextFormat().singleLine());
 

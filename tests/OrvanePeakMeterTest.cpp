@@ -49,15 +49,6 @@ bool troughIsEmpty (const juce::Image& image)
     return true;
 }
 
-bool sameImages (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
 } // namespace
 
 TEST (OrvanePeakMeter, FillFractionCoversMinusSixtyToPlusSix)

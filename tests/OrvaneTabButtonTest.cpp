@@ -13,15 +13,6 @@ juce::Image render (OrvaneTabButton& tab, bool mouseOver = false, bool mouseDown
                          [&] (juce::Graphics& g) { tab.paintButton (g, mouseOver, mouseDown); });
 }
 
-bool sameImages (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
 } // namespace
 
 TEST (OrvaneTabButton, LitTabHasAFaintFaceAndBlueText)

@@ -28,6 +28,19 @@ inline testing::AssertionResult coloursMatch (juce::Colour actual, juce::Colour 
                                        << expected.toDisplayString (true);
 }
 
+inline bool sameImages (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
+
 // An image of the given size filled with the base colour, then painted by the function.
 template <typename PaintFunction>
 juce::Image paintedImage (int width, int height, juce::Colour base, PaintFunction&& paint)
