@@ -16,10 +16,19 @@ namespace
 constexpr int displayWidth = 560;
 constexpr int displayHeight = 418;
 constexpr double sampleRate = 48000.0;
-// 750 blocks a second: the 300 s window asks for far more than the 16384-value cap.
-constexpr int blockSize = 64;
 constexpr int historyValues = 16384;
-constexpr int blocksToFill = historyValues + 100;
+
+// How the history is captured and how much of it a paint asks for.
+struct Setting
+{
+    int blockSize;
+    float windowSec, zoom;
+};
+
+// 750 blocks a second: the 300 s window asks for far more than the 16384-value cap.
+constexpr Setting fullHistory { 64, 30.0f, 0.1f };
+// The defaults at 48 kHz in blocks of 512: 190 values.
+constexpr Setting defaultWindow { 512, 2.0f, 1.0f };
 
 void setParameter (OrvaneAudioProcessor& processor, const char* id, float value)
 {
@@ -30,6 +39,7 @@ void setParameter (OrvaneAudioProcessor& processor, const char* id, float value)
 // Two tones and a little noise under a slow swell, so every mode draws a busy trace.
 void fillBlock (juce::AudioBuffer<float>& buffer, int block, juce::Random& random)
 {
+    const int blockSize = buffer.getNumSamples();
     const float swell = 0.15f + 0.75f * std::pow (std::sin (static_cast<float> (block) * 0.045f), 2.0f);
     const double twoPi = juce::MathConstants<double>::twoPi;
 
@@ -42,21 +52,21 @@ void fillBlock (juce::AudioBuffer<float>& buffer, int block, juce::Random& rando
     }
 }
 
-// A processor prepared as a host would and fed until the longest window holds a full history.
-std::unique_ptr<OrvaneAudioProcessor> makeFedProcessor (int mode)
+// A processor prepared as a host would and fed until a paint finds all the values it asks for.
+std::unique_ptr<OrvaneAudioProcessor> makeFedProcessor (int mode, const Setting& setting = fullHistory)
 {
     auto processor = std::make_unique<OrvaneAudioProcessor>();
     setParameter (*processor, "display_mode", static_cast<float> (mode));
-    setParameter (*processor, "window_sec", 30.0f);
-    setParameter (*processor, "zoom", 0.1f);
-    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor->prepareToPlay (sampleRate, blockSize);
+    setParameter (*processor, "window_sec", setting.windowSec);
+    setParameter (*processor, "zoom", setting.zoom);
+    processor->setRateAndBufferSizeDetails (sampleRate, setting.blockSize);
+    processor->prepareToPlay (sampleRate, setting.blockSize);
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, setting.blockSize);
     juce::MidiBuffer midi;
     juce::Random random (42);
 
-    for (int block = 0; block < blocksToFill; ++block)
+    for (int block = 0; block < historyValues + 100; ++block)
     {
         fillBlock (buffer, block, random);
         processor->processBlock (buffer, midi);
@@ -85,9 +95,9 @@ void backgroundGradientOnly (benchmark::State& state)
     }
 }
 
-void orvaneDisplay (benchmark::State& state)
+void paintDisplay (benchmark::State& state, const Setting& setting)
 {
-    const auto processor = makeFedProcessor (static_cast<int> (state.range (0)));
+    const auto processor = makeFedProcessor (static_cast<int> (state.range (0)), setting);
     OrvaneWaveformDisplay display (*processor);
     display.setSize (displayWidth, displayHeight);
     auto canvas = makeCanvas();
@@ -98,6 +108,17 @@ void orvaneDisplay (benchmark::State& state)
         display.paint (g);
         benchmark::DoNotOptimize (canvas.getPixelData());
     }
+}
+
+void orvaneDisplay (benchmark::State& state)
+{
+    paintDisplay (state, fullHistory);
+}
+
+// Not a baseline: the same paint at the default settings, for scale.
+void orvaneDisplayDefaultWindow (benchmark::State& state)
+{
+    paintDisplay (state, defaultWindow);
 }
 
 void stockVisualiser (benchmark::State& state)
@@ -137,6 +158,7 @@ void eachMode (benchmark::internal::Benchmark* benchmark)
 BENCHMARK (backgroundGradientOnly)->Unit (benchmark::kMillisecond);
 BENCHMARK (orvaneDisplay)->Apply (eachMode);
 BENCHMARK (stockVisualiser)->Apply (eachMode);
+BENCHMARK (orvaneDisplayDefaultWindow)->Apply (eachMode);
 
 // JUCE's message manager and desktop must exist for components, fonts and images; the display
 // draws its texts in the embedded font, as it does inside the editor.
