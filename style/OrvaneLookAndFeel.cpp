@@ -22,6 +22,20 @@ float usableFontHeight (float height)
     return height > minimumFontHeight ? height : minimumFontHeight;
 }
 
+// Released when JUCE shuts down (the host unloading the module, or a program's initialiser going
+// out of scope) rather than at process exit, so that the fonts' glyph caches are gone before
+// JUCE counts leaked objects.
+struct EmbeddedTypefaces : juce::DeletedAtShutdown
+{
+    ~EmbeddedTypefaces() override { clearSingletonInstance(); }
+
+    juce::Typeface::Ptr sora, mono;
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (EmbeddedTypefaces)
+};
+
+JUCE_IMPLEMENT_SINGLETON (EmbeddedTypefaces)
+
 juce::Font fontFromHolder (const juce::Typeface::Ptr& typeface, const juce::String& fallbackName, float height)
 {
     const auto usableHeight = usableFontHeight (height);
@@ -49,14 +63,12 @@ juce::Colour levelColour (float levelDb, juce::Colour normalColour)
 
 juce::Typeface::Ptr& getSoraTypeface()
 {
-    static juce::Typeface::Ptr sora;
-    return sora;
+    return EmbeddedTypefaces::getInstance()->sora;
 }
 
 juce::Typeface::Ptr& getMonoTypeface()
 {
-    static juce::Typeface::Ptr mono;
-    return mono;
+    return EmbeddedTypefaces::getInstance()->mono;
 }
 
 void loadEmbeddedTypefaces()

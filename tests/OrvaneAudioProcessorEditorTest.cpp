@@ -73,26 +73,35 @@ namespace
 {
 using Access = OrvaneAudioProcessorEditorTestAccess;
 
-// Counts the repaint requests a component receives, whether or not it is on screen. Installing it
-// repaints the component once; the count starts after that.
-class RepaintCounter : public juce::CachedComponentImage
+// Counts the repaint requests a component receives while the counter lives, whether or not the
+// component is on screen. Installing it repaints the component once; the count starts after that.
+class RepaintCounter
 {
 public:
-    static void install (juce::Component& component, int& counter)
+    explicit RepaintCounter (juce::Component& componentToWatch) : component (componentToWatch)
     {
-        component.setCachedComponentImage (new RepaintCounter (counter));
-        counter = 0;
+        component.setCachedComponentImage (new CountingImage (count));
+        count = 0;
     }
 
-    explicit RepaintCounter (int& counter) : count (counter) {}
+    ~RepaintCounter() { component.setCachedComponentImage (nullptr); }
 
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { return ++count > 0; }
-    bool invalidate (const juce::Rectangle<int>&) override { return ++count > 0; }
-    void releaseResources() override {}
+    int count = 0;
 
 private:
-    int& count;
+    struct CountingImage : juce::CachedComponentImage
+    {
+        explicit CountingImage (int& counter) : counted (counter) {}
+
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { return ++counted > 0; }
+        bool invalidate (const juce::Rectangle<int>&) override { return ++counted > 0; }
+        void releaseResources() override {}
+
+        int& counted;
+    };
+
+    juce::Component& component;
 };
 
 class GestureCounter : public juce::AudioProcessorListener
@@ -345,14 +354,12 @@ TEST_F (EditorTest, MeterMovesOnlyForAChangeOfAtLeastATwentiethOfADecibel)
         const float shown = leftMeter().levelDb;
         ASSERT_NEAR (shown, -20.0f, 1.0e-4f);
 
-        int repaints = 0;
-        RepaintCounter::install (leftMeter(), repaints);
+        const RepaintCounter repaints (leftMeter());
         processor.peakMaxLeft = juce::Decibels::decibelsToGain (c.nextDb);
         editor->renderTick();
-        leftMeter().setCachedComponentImage (nullptr);
 
         EXPECT_EQ (leftMeter().levelDb != shown, c.moves);
-        EXPECT_EQ (repaints > 0, c.moves);
+        EXPECT_EQ (repaints.count > 0, c.moves);
     }
 }
 
@@ -418,9 +425,8 @@ TEST_F (EditorTest, ClipLightsFromALatchAndOnlyClipOrResetClearIt)
 
 TEST_F (EditorTest, FreezeStopsOnlyTheDisplaysRepaint)
 {
-    int displayRepaints = 0, meterRepaints = 0;
-    RepaintCounter::install (get<juce::Component> ("waveformDisplay"), displayRepaints);
-    RepaintCounter::install (leftMeter(), meterRepaints);
+    RepaintCounter displayRepaints (get<juce::Component> ("waveformDisplay"));
+    RepaintCounter meterRepaints (leftMeter());
 
     const auto tickWithPeak = [this] (float peak) {
         processor.peakMaxLeft = peak;
@@ -428,18 +434,18 @@ TEST_F (EditorTest, FreezeStopsOnlyTheDisplaysRepaint)
     };
 
     tickWithPeak (0.1f);
-    EXPECT_EQ (displayRepaints, 1);
+    EXPECT_EQ (displayRepaints.count, 1);
 
     click ("freezeButton");
-    displayRepaints = meterRepaints = 0;
+    displayRepaints.count = meterRepaints.count = 0;
     tickWithPeak (0.9f);
-    EXPECT_EQ (displayRepaints, 0);
-    EXPECT_GT (meterRepaints, 0);
+    EXPECT_EQ (displayRepaints.count, 0);
+    EXPECT_GT (meterRepaints.count, 0);
     EXPECT_EQ (text ("leftDbLabel"), "-0.9");
 
     click ("freezeButton");
     tickWithPeak (0.2f);
-    EXPECT_EQ (displayRepaints, 1);
+    EXPECT_EQ (displayRepaints.count, 1);
 }
 
 //==============================================================================
