@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/OrvaneWaveformDisplay.h"
 
+#include "processor/ParameterReading.h"
 #include "style/OrvaneLookAndFeel.h"
 
 #include <algorithm>
@@ -150,6 +151,7 @@ juce::Point<float> lissajousPoint (float left, float right, float width, float h
 namespace
 {
 using namespace OrvaneDisplayGeometry;
+using namespace ParameterReading;
 
 const juce::Colour backgroundTop { 0xff101216 };
 const juce::Colour headroomColour { 0xffc8922a };
@@ -247,25 +249,7 @@ struct TracePair
     juce::Path left, right;
 };
 
-int readChoice (juce::AudioProcessorValueTreeState& tree, const char* id, int fallback)
-{
-    const auto* parameter = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (id));
-    return parameter != nullptr ? parameter->getIndex() : fallback;
-}
-
-float readFloat (juce::AudioProcessorValueTreeState& tree, const char* id, float fallback)
-{
-    const auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (tree.getParameter (id));
-    return parameter != nullptr ? parameter->get() : fallback;
-}
-
-bool readBool (juce::AudioProcessorValueTreeState& tree, const char* id, bool fallback)
-{
-    const auto* parameter = dynamic_cast<juce::AudioParameterBool*> (tree.getParameter (id));
-    return parameter != nullptr ? parameter->get() : fallback;
-}
-
-DisplaySettings readSettings (juce::AudioProcessorValueTreeState& tree)
+DisplaySettings readSettings (const juce::AudioProcessorValueTreeState& tree)
 {
     const DisplaySettings fallback;
     DisplaySettings settings;

@@ -2,6 +2,7 @@
 #include "processor/OrvaneAudioProcessor.h"
 
 #include "editor/OrvaneAudioProcessorEditor.h"
+#include "processor/ParameterReading.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,30 +44,6 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char
 std::unique_ptr<juce::AudioParameterBool> makeBool (const char* id, const char* name, bool defaultValue)
 {
     return std::make_unique<juce::AudioParameterBool> (parameterId (id), name, defaultValue);
-}
-
-template <typename Parameter>
-Parameter* findParameter (const juce::AudioProcessorValueTreeState& state, const char* id)
-{
-    return dynamic_cast<Parameter*> (state.getParameter (id));
-}
-
-float readFloat (const juce::AudioProcessorValueTreeState& state, const char* id, float fallback)
-{
-    const auto* parameter = findParameter<juce::AudioParameterFloat> (state, id);
-    return parameter != nullptr ? parameter->get() : fallback;
-}
-
-bool readBool (const juce::AudioProcessorValueTreeState& state, const char* id, bool fallback)
-{
-    const auto* parameter = findParameter<juce::AudioParameterBool> (state, id);
-    return parameter != nullptr ? parameter->get() : fallback;
-}
-
-int readChoice (const juce::AudioProcessorValueTreeState& state, const char* id, int fallback)
-{
-    const auto* parameter = findParameter<juce::AudioParameterChoice> (state, id);
-    return parameter != nullptr ? parameter->getIndex() : fallback;
 }
 
 float blockRms (const juce::AudioBuffer<float>& buffer, int channel, int start, int count)
@@ -283,11 +260,11 @@ OrvaneAudioProcessor::ChannelMeasures OrvaneAudioProcessor::measureChannel (cons
 OrvaneAudioProcessor::BlockSettings OrvaneAudioProcessor::readBlockSettings() const
 {
     BlockSettings settings {};
-    settings.attackTau = timeConstant (readFloat (apvts, "attack_ms", defaultAttackMs));
-    settings.releaseTau = timeConstant (readFloat (apvts, "release_ms", defaultReleaseMs));
-    settings.holdSeconds = readFloat (apvts, "hold_time_sec", defaultHoldSeconds);
-    settings.linked = readBool (apvts, "stereo_link", defaultStereoLink);
-    settings.mode = readChoice (apvts, "display_mode", defaultDisplayMode);
+    settings.attackTau = timeConstant (ParameterReading::readFloat (apvts, "attack_ms", defaultAttackMs));
+    settings.releaseTau = timeConstant (ParameterReading::readFloat (apvts, "release_ms", defaultReleaseMs));
+    settings.holdSeconds = ParameterReading::readFloat (apvts, "hold_time_sec", defaultHoldSeconds);
+    settings.linked = ParameterReading::readBool (apvts, "stereo_link", defaultStereoLink);
+    settings.mode = ParameterReading::readChoice (apvts, "display_mode", defaultDisplayMode);
     return settings;
 }
 
