@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/OrvaneAudioProcessorEditor.h"
 
+#include "processor/ParameterReading.h"
 #include "style/PanelBackground.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ const char* const peakHoldId = "show_peak_hold";
 
 juce::AudioParameterChoice* findDisplayMode (juce::AudioProcessorValueTreeState& state)
 {
-    return dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (displayModeId));
+    return ParameterReading::find<juce::AudioParameterChoice> (state, displayModeId);
 }
 
 void setLabelText (juce::Label& label, const juce::String& text)

@@ -8,24 +8,24 @@
 namespace ParameterReading
 {
 template <typename Parameter>
-Parameter* find (const juce::AudioProcessorValueTreeState& state, const char* id)
+Parameter* find (const juce::AudioProcessorValueTreeState& state, juce::StringRef id)
 {
     return dynamic_cast<Parameter*> (state.getParameter (id));
 }
 
-inline float readFloat (const juce::AudioProcessorValueTreeState& state, const char* id, float fallback)
+inline float readFloat (const juce::AudioProcessorValueTreeState& state, juce::StringRef id, float fallback)
 {
     const auto* parameter = find<juce::AudioParameterFloat> (state, id);
     return parameter != nullptr ? parameter->get() : fallback;
 }
 
-inline bool readBool (const juce::AudioProcessorValueTreeState& state, const char* id, bool fallback)
+inline bool readBool (const juce::AudioProcessorValueTreeState& state, juce::StringRef id, bool fallback)
 {
     const auto* parameter = find<juce::AudioParameterBool> (state, id);
     return parameter != nullptr ? parameter->get() : fallback;
 }
 
-inline int readChoice (const juce::AudioProcessorValueTreeState& state, const char* id, int fallback)
+inline int readChoice (const juce::AudioProcessorValueTreeState& state, juce::StringRef id, int fallback)
 {
     const auto* parameter = find<juce::AudioParameterChoice> (state, id);
     return parameter != nullptr ? parameter->getIndex() : fallback;

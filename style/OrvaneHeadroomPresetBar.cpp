@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "style/OrvaneHeadroomPresetBar.h"
 
+#include "processor/ParameterReading.h"
 #include "style/OrvaneLookAndFeel.h"
 
 #include <cmath>
@@ -71,10 +72,7 @@ void OrvaneHeadroomPresetBar::applyPreset (float valueDb)
 
 float OrvaneHeadroomPresetBar::currentHeadroomDb() const
 {
-    if (auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (valueTreeState.getParameter (headroomId)))
-        return parameter->get();
-
-    return defaultHeadroomDb;
+    return ParameterReading::readFloat (valueTreeState, headroomId, defaultHeadroomDb);
 }
 
 void OrvaneHeadroomPresetBar::refreshSelection()
