@@ -10,6 +10,7 @@ packages=(
     fonts-jetbrains-mono fonts-sora
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
+    dpkg-dev file lintian
 )
 
 missing=()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a JUCE-based host sees of the module: its parameters as automation targets and its state
 // as a project stores and reloads it.
+#include "ModuleUnderTest.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadModule()
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, ORVANE_VST3_BUNDLE);
+    format.findAllTypesForFile (found, ModuleUnderTest::bundlePath());
 
     if (found.size() != 1)
         return nullptr;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a VST3 host learns from the module through the SDK's own interfaces: the factory, its two
 // classes, and the audio component's buses, arrangements, latency, state and audio.
+#include "ModuleUnderTest.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -62,7 +64,7 @@ class Vst3Module
 public:
     Vst3Module()
     {
-        if (! library.open (ORVANE_VST3_BINARY))
+        if (! library.open (ModuleUnderTest::binaryPath()))
             return;
 
         using EntryFunction = bool (*) (void*);
@@ -98,7 +100,7 @@ protected:
     static void SetUpTestSuite() { module = std::make_unique<Vst3Module>(); }
     static void TearDownTestSuite() { module.reset(); }
 
-    void SetUp() override { ASSERT_NE (factory(), nullptr) << "no factory from " << ORVANE_VST3_BINARY; }
+    void SetUp() override { ASSERT_NE (factory(), nullptr) << "no factory from " << ModuleUnderTest::binaryPath(); }
 
     static IPluginFactory* factory() { return module->getFactory(); }
 
