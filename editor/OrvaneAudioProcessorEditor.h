@@ -90,6 +90,11 @@ private:
     void addChildren();
     void attachControls();
     void installTabHandlers();
+
+    // JUCE's slider attachment passes on a NaN a host sets. Such a slider shows its parameter's
+    // default, the value the engine and the display read, until the host sets a number again; not
+    // notifying keeps the NaN from being written back as a change of the user's.
+    void showDefaultsForNonNumbers();
     void selectDisplayMode (int index);
     void clearClipIndicator();
     void postToMessageThread (void (OrvaneAudioProcessorEditor::*update)());
