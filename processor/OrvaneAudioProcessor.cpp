@@ -408,13 +408,15 @@ namespace
 {
 // JUCE reads a stored "nan" as NaN and keeps it. A child without a value sets its parameter to the
 // default, so a value that is no finite number is dropped; the rest of the state applies as it stands.
-// JUCE looks at every child of the root for an id, whatever its tag, so every child is cleaned.
+// JUCE looks at every child of the root for an id, whatever its tag, so every child is cleaned. An
+// element may repeat an attribute; JUCE keeps every copy and reads the first, so copies are dropped
+// until the first one left is a finite number.
 juce::ValueTree withoutNonFiniteValues (juce::ValueTree state)
 {
     const juce::Identifier value { "value" };
 
     for (auto child : state)
-        if (child.hasProperty (value) && ! std::isfinite (static_cast<float> (child.getProperty (value))))
+        while (child.hasProperty (value) && ! std::isfinite (static_cast<float> (child.getProperty (value))))
             child.removeProperty (value, nullptr);
 
     return state;
