@@ -490,21 +490,24 @@ TEST (OrvaneWaveformDisplay, EachTraceHasItsOwnColourWithTheRightOneOnTop)
 
 TEST (OrvaneWaveformDisplay, FillsFadeDownwardUnderEachTraceOnlyWhenSwitchedOn)
 {
-    for (const bool fill : { true, false })
+    // Each channel's trace on top once, where its fill is strongest; under both traces the right fill
+    // lies over the left one.
+    struct Case { float left, right; bool fill; };
+    const Case cases[] = { { 0.5f, -0.5f, true }, { -0.5f, 0.5f, true }, { 0.5f, -0.5f, false } };
+
+    for (const auto& c : cases)
     {
         FedDisplay fed;
         fed.set ("display_mode", 0.0f);
-        fed.set ("show_fill", fill ? 1.0f : 0.0f);
-        fed.feed (0.5f, -0.5f);
+        fed.set ("show_fill", c.fill ? 1.0f : 0.0f);
+        fed.feed (c.left, c.right);
         const auto image = fed.render();
 
-        // Under the left trace only the left fill, under both traces the right fill over the left one.
         for (const int y : { belowUpperTraceY, aboveLowerTraceY, belowLowerTraceY })
         {
-            SCOPED_TRACE (juce::String (fill ? "fill on, row " : "fill off, row ") + juce::String (y));
-            const auto pixel = image.getPixelAt (probeX, y);
+            SCOPED_TRACE (juce::String (c.left) + (c.fill ? " with fill, row " : " without fill, row ") + juce::String (y));
 
-            if (! fill)
+            if (! c.fill)
             {
                 EXPECT_TRUE (isBackground (image, probeX, y));
                 continue;
@@ -512,14 +515,25 @@ TEST (OrvaneWaveformDisplay, FillsFadeDownwardUnderEachTraceOnlyWhenSwitchedOn)
 
             const auto [left7, left8] = fillLayers (Palette::accent, 0.18f, y);
             const auto [right7, right8] = fillLayers (Palette::accentLight, 0.14f, y);
-            const bool underRight = y > lowerTraceY;
+            const bool underLeft = c.left > 0.0f || y > lowerTraceY;
+            const bool underRight = c.right > 0.0f || y > lowerTraceY;
+            std::vector<juce::Colour> juce7, juce8;
+            if (underLeft)
+            {
+                juce7.push_back (left7);
+                juce8.push_back (left8);
+            }
+            if (underRight)
+            {
+                juce7.push_back (right7);
+                juce8.push_back (right8);
+            }
+
             const auto background = backgroundAt (y, layoutHeightPixels);
-            const auto juce7 = underRight ? overlaid (background, { left7, right7 }) : overlaid (background, { left7 });
-            const auto juce8 = underRight ? overlaid (background, { left8, right8 }) : overlaid (background, { left8 });
-            EXPECT_TRUE (liesBetween (pixel, juce7, juce8));
+            EXPECT_TRUE (liesBetween (image.getPixelAt (probeX, y), overlaid (background, juce7), overlaid (background, juce8)));
         }
 
-        if (fill)
+        if (c.fill)
             EXPECT_GT (image.getPixelAt (probeX, belowUpperTraceY).getBlue(), image.getPixelAt (probeX, aboveLowerTraceY).getBlue());
     }
 }
