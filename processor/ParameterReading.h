@@ -43,11 +43,4 @@ inline int readChoice (const juce::AudioProcessorValueTreeState& state, juce::St
     const auto* parameter = findNumber<juce::AudioParameterChoice> (state, id);
     return parameter != nullptr ? parameter->getIndex() : fallback;
 }
-
-// A parameter's value in its own units when it holds a number, its default when it does not.
-inline float readOrDefault (const juce::RangedAudioParameter& parameter)
-{
-    const float normalised = parameter.getValue();
-    return parameter.convertFrom0to1 (std::isfinite (normalised) ? normalised : parameter.getDefaultValue());
-}
 } // namespace ParameterReading
