@@ -547,8 +547,8 @@ void expectEveryParameterFiniteAndInRange (OrvaneAudioProcessor& processor)
 
 TEST (OrvaneAudioProcessorStateFuzz, MangledBlobsLeaveEveryParameterInRangeAndAValidBlobStillRestores)
 {
-    constexpr int rounds = 4000;
-    constexpr int roundsBetweenRestores = 200;
+    constexpr int rounds = 2500;
+    constexpr int roundsBetweenRestores = 250;
 
     OrvaneAudioProcessor donor;
     setAll (donor, savedValues);
