@@ -19,7 +19,14 @@ constexpr float minimumDbSpan = 1.0e-6f;
 constexpr float heldPeakCeilingDb = 12.0f;
 constexpr float leftReadoutFloorDb = -99.9f;
 constexpr int headroomLabelRise = 30;
+constexpr int headroomStepsPerDb = 10;
 constexpr float lissajousRadiusFraction = 0.42f;
+
+// JUCE's rasteriser works in 24.8 fixed point: a point some eight million pixels out overflows it and
+// the figure becomes a filled wedge. A point farther from the centre than this many radii, far beyond
+// anything visible, is pulled in along its own direction, so its line still leaves the component
+// at its true angle.
+constexpr float farthestLissajousReach = 1000.0f;
 
 // A NaN or infinite coordinate must never reach JUCE's path and edge-table code.
 float finiteOr (float value, float fallback)
@@ -133,7 +140,12 @@ juce::String rightPeakReadout (float heldDb)
 
 juce::String headroomLevelText (float headroomDb)
 {
-    return juce::String (headroomDb) + "dBFS";
+    // The stored value of a tenth lies a little off it (-0.8 is kept as -0.79999924); the text shows
+    // the step it stands for, with its decimal only when that is not zero.
+    const int tenths = static_cast<int> (std::lround (headroomDb * headroomStepsPerDb));
+    const auto text = tenths % headroomStepsPerDb == 0 ? juce::String (tenths / headroomStepsPerDb)
+                                                       : juce::String ((double) tenths / headroomStepsPerDb, 1);
+    return text + "dBFS";
 }
 
 float lissajousRadius (float width, float height)
@@ -143,8 +155,14 @@ float lissajousRadius (float width, float height)
 
 juce::Point<float> lissajousPoint (float left, float right, float width, float height)
 {
+    juce::Point<float> offset { finiteOr (left, 0.0f), -finiteOr (right, 0.0f) };
+
+    const float reach = std::max (std::abs (offset.x), std::abs (offset.y));
+    if (reach > farthestLissajousReach)
+        offset *= farthestLissajousReach / reach;
+
     const float radius = lissajousRadius (width, height);
-    return { width * 0.5f + radius * finiteOr (left, 0.0f), height * 0.5f - radius * finiteOr (right, 0.0f) };
+    return { width * 0.5f + radius * offset.x, height * 0.5f + radius * offset.y };
 }
 } // namespace OrvaneDisplayGeometry
 

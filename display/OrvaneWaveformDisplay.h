@@ -73,7 +73,8 @@ juce::String headroomLevelText (float headroomDb);
 
 float lissajousRadius (float width, float height);
 
-// Left moves the point horizontally, right vertically with positive values upwards.
+// Left moves the point horizontally, right vertically with positive values upwards; a point more
+// than a thousand radii out is brought in to that distance along its direction from the centre.
 juce::Point<float> lissajousPoint (float left, float right, float width, float height);
 } // namespace OrvaneDisplayGeometry
 

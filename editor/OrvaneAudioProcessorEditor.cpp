@@ -327,21 +327,26 @@ void OrvaneAudioProcessorEditor::selectDisplayMode (int index)
 
 void OrvaneAudioProcessorEditor::syncDisplayModeTabs()
 {
-    const auto* mode = findDisplayMode (audioProcessor.apvts);
-
-    if (mode == nullptr)
-        return;
-
-    const int index = mode->getIndex();
+    const int index = ParameterReading::readChoice (audioProcessor.apvts, displayModeId, OrvaneAudioProcessor::rmsMode);
     const auto tabButtons = tabs();
 
     for (size_t i = 0; i < tabButtons.size(); ++i)
         tabButtons[i]->setToggleState ((int) i == index, juce::dontSendNotification);
 }
 
+void OrvaneAudioProcessorEditor::showDefaultsForNonNumbers()
+{
+    // The attachment sets each slider's double-click value to its parameter's default.
+    for (auto* slider : sliders())
+        if (! std::isfinite (slider->getValue()))
+            slider->setValue (slider->getDoubleClickReturnValue(), juce::dontSendNotification);
+}
+
 void OrvaneAudioProcessorEditor::updateValueLabels()
 {
     using namespace OrvaneReadouts;
+
+    showDefaultsForNonNumbers();
 
     setLabelText (windowValueLabel, oneDecimalText (windowSlider.getValue(), "s"));
     setLabelText (zoomValueLabel, oneDecimalText (zoomSlider.getValue(), "x"));

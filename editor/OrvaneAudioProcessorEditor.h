@@ -90,6 +90,12 @@ private:
     void addChildren();
     void attachControls();
     void installTabHandlers();
+
+    // JUCE's slider attachment passes on a NaN a host sets, and a slider holding NaN re-posts its
+    // value to itself for ever (NaN never equals itself), keeping the message thread busy. Such a
+    // slider shows its parameter's default instead, the value the engine and the display read, until
+    // the host sets a number again; without a notification, as the parameter itself is not changed.
+    void showDefaultsForNonNumbers();
     void selectDisplayMode (int index);
     void clearClipIndicator();
     void postToMessageThread (void (OrvaneAudioProcessorEditor::*update)());

@@ -404,6 +404,25 @@ void OrvaneAudioProcessor::setCurrentProgram (int) {}
 const juce::String OrvaneAudioProcessor::getProgramName (int) { return {}; }
 void OrvaneAudioProcessor::changeProgramName (int, const juce::String&) {}
 
+namespace
+{
+// JUCE reads a stored "nan" as NaN and keeps it. A child without a value sets its parameter to the
+// default, so a value that is no finite number is dropped; the rest of the state applies as it stands.
+// JUCE looks at every child of the root for an id, whatever its tag, so every child is cleaned. An
+// element may repeat an attribute; JUCE keeps every copy and reads the first, so copies are dropped
+// until the first one left is a finite number.
+juce::ValueTree withoutNonFiniteValues (juce::ValueTree state)
+{
+    const juce::Identifier value { "value" };
+
+    for (auto child : state)
+        while (child.hasProperty (value) && ! std::isfinite (static_cast<float> (child.getProperty (value))))
+            child.removeProperty (value, nullptr);
+
+    return state;
+}
+} // namespace
+
 void OrvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     if (const auto xml = apvts.copyState().createXml())
@@ -416,7 +435,7 @@ void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     // Hosts hand back whatever they stored; anything but our own tree is ignored.
     if (xml != nullptr && xml->getTagName().equalsIgnoreCase (stateType))
-        apvts.replaceState (juce::ValueTree::fromXml (*xml));
+        apvts.replaceState (withoutNonFiniteValues (juce::ValueTree::fromXml (*xml)));
 }
 
 bool OrvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

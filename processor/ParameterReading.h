@@ -3,8 +3,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
+
 // Parameters are looked up by ID where they are read and never cached; one that is missing or of
-// another class gives the reader's fallback.
+// another class, or that holds no number, gives the reader's fallback.
 namespace ParameterReading
 {
 template <typename Parameter>
@@ -13,21 +15,32 @@ Parameter* find (const juce::AudioProcessorValueTreeState& state, juce::StringRe
     return dynamic_cast<Parameter*> (state.getParameter (id));
 }
 
+// JUCE stores whatever a host hands it, NaN included, and a NaN would stick in every envelope it
+// reaches; such a parameter reads as absent. Infinities never arrive: JUCE limits them to the range.
+template <typename Parameter>
+const Parameter* findNumber (const juce::AudioProcessorValueTreeState& state, juce::StringRef id)
+{
+    const auto* parameter = find<Parameter> (state, id);
+    return parameter != nullptr && std::isfinite (static_cast<const juce::AudioProcessorParameter*> (parameter)->getValue())
+               ? parameter
+               : nullptr;
+}
+
 inline float readFloat (const juce::AudioProcessorValueTreeState& state, juce::StringRef id, float fallback)
 {
-    const auto* parameter = find<juce::AudioParameterFloat> (state, id);
+    const auto* parameter = findNumber<juce::AudioParameterFloat> (state, id);
     return parameter != nullptr ? parameter->get() : fallback;
 }
 
 inline bool readBool (const juce::AudioProcessorValueTreeState& state, juce::StringRef id, bool fallback)
 {
-    const auto* parameter = find<juce::AudioParameterBool> (state, id);
+    const auto* parameter = findNumber<juce::AudioParameterBool> (state, id);
     return parameter != nullptr ? parameter->get() : fallback;
 }
 
 inline int readChoice (const juce::AudioProcessorValueTreeState& state, juce::StringRef id, int fallback)
 {
-    const auto* parameter = find<juce::AudioParameterChoice> (state, id);
+    const auto* parameter = findNumber<juce::AudioParameterChoice> (state, id);
     return parameter != nullptr ? parameter->getIndex() : fallback;
 }
 } // namespace ParameterReading

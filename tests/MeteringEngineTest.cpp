@@ -146,6 +146,51 @@ TEST_F (MeteringEngine, RmsEnvelopeRisesWithTheAttackTimeConstant)
     }
 }
 
+TEST_F (MeteringEngine, LoudnessFollowsTheMeanOfTheTwoChannelsRms)
+{
+    // Steady DC: each block RMS is the level itself, so the figure settles at 20 log10 of the mean.
+    const struct { float left, right, db; } cases[] = {
+        { 0.8f, 0.2f, -6.02f }, // the mean 0.5; the louder channel would read -1.94 dB
+        { 0.0f, 0.5f, -12.04f },
+    };
+
+    for (const auto& c : cases)
+    {
+        processor.prepareToPlay (sampleRate, blockSize);
+        processConstant (processor, c.left, c.right, 2000);
+        EXPECT_NEAR (processor.loudnessDb, c.db, 0.01f) << c.left << " / " << c.right;
+    }
+}
+
+// Attack and release far apart, so that either one read in place of the other is seen.
+TEST_F (MeteringEngine, EnvelopesRiseWithTheAttackAndFallWithTheRelease)
+{
+    const float attackMs = 20.0f, releaseMs = 700.0f;
+    setParameter (processor, "attack_ms", attackMs);
+    setParameter (processor, "release_ms", releaseMs);
+    const double attack = envelopeStep (attackMs), release = envelopeStep (releaseMs);
+    const int n = 5;
+
+    // From e towards x over n blocks of one time constant: x + (e - x) c^n.
+    const auto approach = [n] (double e, double x, double c) { return x + (e - x) * std::pow (c, n); };
+    const double risen = approach (0.0, 0.5, attack);
+
+    struct Step { const char* what; int mode; float level; int blocks; double expected; };
+    const Step steps[] = {
+        { "RMS rising from silence", rms, 0.5f, n, risen },
+        { "RMS falling", rms, 0.1f, n, approach (risen, 0.1, release) },
+        { "PEAK jumping up at once", peak, 0.8f, 1, 0.8 },
+        { "PEAK falling", peak, 0.2f, n, approach (0.8, 0.2, release) },
+    };
+
+    for (const auto& step : steps)
+    {
+        setParameter (processor, "display_mode", (float) step.mode);
+        processConstant (processor, step.level, step.level, step.blocks);
+        EXPECT_NEAR (newestPair (processor).first, step.expected, 1.0e-5) << step.what;
+    }
+}
+
 // ---- Block-level behaviour ----------------------------------------------------------
 TEST_F (MeteringEngine, OutputEqualsInput)
 {

@@ -2,11 +2,13 @@
 #include "editor/OrvaneAudioProcessorEditor.h"
 
 #include "EngineTestSupport.h"
+#include "RenderTesting.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -305,6 +307,119 @@ TEST_F (EditorTest, PeakHoldSwitchesTheHoldTimeSliderAndItsThumb)
     }
 }
 
+TEST_F (EditorTest, MovingTheHeadroomSliderRelightsThePresetsOnTheNextTick)
+{
+    auto& bar = get<juce::Component> ("headroomPresetBar");
+    const auto litPresets = [&bar] {
+        std::array<bool, OrvaneHeadroomPresetBar::numPresets> lit {};
+        for (size_t i = 0; i < lit.size(); ++i)
+            lit[i] = dynamic_cast<OrvaneHeadroomPresetButton&> (*bar.getChildComponent ((int) i)).selected;
+        return lit;
+    };
+    using Lit = std::array<bool, OrvaneHeadroomPresetBar::numPresets>;
+    ASSERT_EQ (litPresets(), (Lit { true, false, false, false, false }));
+
+    const struct { double valueDb; Lit lit; } cases[] {
+        { -10.0, { false, false, false, false, false } },
+        { -12.0, { false, false, true, false, false } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.valueDb);
+        get<juce::Slider> ("headroomSlider").setValue (c.valueDb, juce::sendNotificationSync);
+        ASSERT_FLOAT_EQ (processor.apvts.getRawParameterValue ("headroom_db")->load(), (float) c.valueDb);
+
+        editor->renderTick();
+        EXPECT_EQ (litPresets(), c.lit);
+    }
+}
+
+TEST_F (EditorTest, AClickWhereAValueLabelOverlapsASliderMovesTheSlider)
+{
+    // Each point lies on a value label that is stacked above the slider it names.
+    const struct { juce::Point<int> point; const char* label; const char* slider; const char* parameterId; } cases[] {
+        { { 100, 112 }, "zoomValueLabel", "windowSlider", "window_sec" },
+        { { 100, 278 }, "headroomValueLabel", "headroomSlider", "headroom_db" },
+        { { 100, 420 }, "releaseValueLabel", "attackSlider", "attack_ms" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.slider);
+        auto& slider = get<juce::Slider> (c.slider);
+        ASSERT_TRUE (get<juce::Label> (c.label).getBounds().contains (c.point));
+        ASSERT_TRUE (slider.getBounds().contains (c.point));
+
+        editor->setVisible (true); // only a visible component is hit
+        ASSERT_EQ (editor->getComponentAt (c.point), &slider);
+
+        const double before = slider.getValue();
+        const auto local = slider.getLocalPoint (editor.get(), c.point).toFloat();
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), local,
+                                      juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
+                                      juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                                      juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY,
+                                      &slider, &slider, now, local, now, 1, false);
+        slider.mouseDown (press);
+        slider.mouseUp (press);
+
+        EXPECT_NE (slider.getValue(), before);
+        EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (c.parameterId)->load(), (float) slider.getValue());
+    }
+}
+
+TEST_F (EditorTest, ParametersAHostSetsToNaNReadAsTheirDefaultsInEngineDisplayAndEditor)
+{
+    OrvaneAudioProcessor reference;
+    reference.setPlayConfigDetails (2, 2, engine_test::sampleRate, engine_test::blockSize);
+    reference.prepareToPlay (engine_test::sampleRate, engine_test::blockSize);
+    OrvaneAudioProcessorEditor referenceEditor (reference);
+
+    // JUCE itself rounds a NaN handed to a choice to an index; every other parameter keeps it.
+    for (auto* parameter : processor.getParameters())
+        if (dynamic_cast<juce::AudioParameterChoice*> (parameter) == nullptr)
+            parameter->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    TestEnvironment::pumpMessages (30);
+
+    // A peak held for its time and released, then a level the RMS envelope follows.
+    for (auto* p : { &processor, &reference })
+    {
+        engine_test::processConstant (*p, 0.9f, 0.6f);
+        engine_test::processConstant (*p, 0.0f, 0.0f, 250);
+        engine_test::processConstant (*p, 0.5f, 0.25f, 60);
+    }
+
+    std::vector<float> left, right, referenceLeft, referenceRight;
+    processor.copyHistory (400, left, right);
+    reference.copyHistory (400, referenceLeft, referenceRight);
+    EXPECT_EQ (left, referenceLeft);
+    EXPECT_EQ (right, referenceRight);
+    EXPECT_EQ (processor.peakHoldLeft.load(), reference.peakHoldLeft.load());
+    EXPECT_LT (processor.peakHoldLeft.load(), 0.9f);
+
+    const auto paintedDisplay = [] (juce::Component& display) {
+        juce::Image image (juce::Image::ARGB, display.getWidth(), display.getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        display.paint (g);
+        return image;
+    };
+    EXPECT_TRUE (sameImages (paintedDisplay (get<juce::Component> ("waveformDisplay")),
+                             paintedDisplay (*Access::child (referenceEditor, "waveformDisplay"))));
+
+    editor->renderTick();
+    referenceEditor.renderTick();
+    for (const char* name : { "windowSlider", "zoomSlider", "floorSlider", "ceilingSlider", "headroomSlider",
+                              "attackSlider", "releaseSlider", "holdTimeSlider" })
+        EXPECT_EQ (get<juce::Slider> (name).getValue(),
+                   dynamic_cast<juce::Slider&> (*Access::child (referenceEditor, name)).getValue()) << name;
+    for (const char* name : { "windowValueLabel", "zoomValueLabel", "floorValueLabel", "ceilingValueLabel",
+                              "headroomValueLabel", "attackValueLabel", "releaseValueLabel", "holdTimeValueLabel" })
+        EXPECT_EQ (text (name), dynamic_cast<juce::Label&> (*Access::child (referenceEditor, name)).getText()) << name;
+    EXPECT_EQ (litTabs(), (std::array<bool, 4> { false, true, false, false }));
+}
+
 //==============================================================================
 TEST_F (EditorTest, TickShowsThePeakOfTheBlocksSinceTheLastTick)
 {
@@ -336,6 +451,34 @@ TEST_F (EditorTest, TickShowsThePeakOfTheBlocksSinceTheLastTick)
         EXPECT_EQ (colour ("rightDbLabel"), c.rightColour);
         EXPECT_FALSE (clipButton().latched);
     }
+}
+
+TEST_F (EditorTest, ANotANumberPeakReadsTheFloorInTheNormalColourAndLeavesTheMeterEmpty)
+{
+    const auto painted = [] (juce::Component& meter) {
+        juce::Image image (juce::Image::ARGB, meter.getWidth(), meter.getHeight(), true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        meter.paint (g);
+        return image;
+    };
+
+    OrvanePeakMeter silent (false);
+    silent.setSize (leftMeter().getWidth(), leftMeter().getHeight());
+    silent.levelDb = -120.0f;
+
+    processor.peakMaxLeft = 0.5f; // a lit meter first, so that an empty one shows
+    editor->renderTick();
+    ASSERT_FALSE (sameImages (painted (leftMeter()), painted (silent)));
+
+    processor.peakMaxLeft = std::numeric_limits<float>::quiet_NaN();
+    processor.peakMaxRight = std::numeric_limits<float>::quiet_NaN();
+    editor->renderTick();
+
+    EXPECT_EQ (text ("leftDbLabel"), "-99.9");
+    EXPECT_EQ (text ("rightDbLabel"), "-99.9");
+    EXPECT_EQ (colour ("leftDbLabel"), 0xff378addu);
+    EXPECT_EQ (colour ("rightDbLabel"), 0xff5ba8e0u);
+    EXPECT_TRUE (sameImages (painted (leftMeter()), painted (silent)));
 }
 
 TEST_F (EditorTest, MeterMovesOnlyForAChangeOfAtLeastATwentiethOfADecibel)

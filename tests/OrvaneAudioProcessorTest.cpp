@@ -346,6 +346,237 @@ TEST (OrvaneAudioProcessorState, RootTagIsComparedWithoutRegardToCase)
     }
 }
 
+namespace
+{
+// Every parameter away from its default, as a user would leave them.
+const std::pair<const char*, float> savedValues[] = {
+    { "display_mode", 3.0f }, { "window_sec", 12.34f }, { "zoom", 0.257f },     { "floor_db", -100.0f },
+    { "ceil_db", 9.0f },      { "headroom_db", -9.7f }, { "show_grid", 0.0f },  { "show_fill", 0.0f },
+    { "show_peak_hold", 0.0f }, { "stereo_link", 1.0f }, { "attack_ms", 17.0f }, { "release_ms", 880.0f },
+    { "hold_time_sec", 4.21f },
+};
+
+// Away from the defaults and from the saved values, so that a parameter the blob did not set shows.
+const std::pair<const char*, float> currentValues[] = {
+    { "display_mode", 0.0f }, { "window_sec", 5.0f }, { "zoom", 2.0f },       { "floor_db", -40.0f },
+    { "ceil_db", 3.0f },      { "headroom_db", -6.0f }, { "show_grid", 0.0f }, { "show_fill", 0.0f },
+    { "show_peak_hold", 0.0f }, { "stereo_link", 1.0f }, { "attack_ms", 50.0f }, { "release_ms", 100.0f },
+    { "hold_time_sec", 1.0f },
+};
+
+void setAll (OrvaneAudioProcessor& processor, const std::pair<const char*, float> (&values)[13])
+{
+    for (const auto& [id, value] : values)
+        engine_test::setParameter (processor, id, value);
+}
+
+float defaultOf (OrvaneAudioProcessor& processor, const char* id)
+{
+    auto& p = parameter (processor, id);
+    return p.convertFrom0to1 (p.getDefaultValue());
+}
+
+std::unique_ptr<juce::XmlElement> savedXml()
+{
+    OrvaneAudioProcessor donor;
+    setAll (donor, savedValues);
+    const auto blob = stateOf (donor);
+    return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+}
+} // namespace
+
+TEST (OrvaneAudioProcessorState, NonFiniteValuesInABlobLeaveTheirParametersAtTheirDefaults)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> storedTexts;
+    };
+    const Case cases[] = {
+        { "nan attack", { { "attack_ms", "nan" } } },
+        { "-nan hold time", { { "hold_time_sec", "-nan" } } },
+        { "inf window", { { "window_sec", "inf" } } },
+        { "-inf headroom", { { "headroom_db", "-inf" } } },
+        { "nan choice and switch", { { "display_mode", "nan" }, { "stereo_link", "nan" } } },
+        { "a mix", { { "release_ms", "nan" }, { "zoom", "inf" }, { "floor_db", "-nan" }, { "ceil_db", "1e39" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto xml = savedXml();
+        for (const auto& [id, text] : c.storedTexts)
+            xml->getChildByAttribute ("id", id)->setAttribute ("value", text);
+
+        OrvaneAudioProcessor processor;
+        setAll (processor, currentValues);
+        const auto blob = blobWithXml (xml->toString());
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+
+        for (const auto& [id, saved] : savedValues)
+        {
+            const bool spoilt = std::any_of (c.storedTexts.begin(), c.storedTexts.end(),
+                                             [id = id] (const auto& stored) { return juce::String (stored.first) == id; });
+            EXPECT_FLOAT_EQ (valueOf (processor, id), spoilt ? defaultOf (processor, id) : saved) << id;
+        }
+    }
+}
+
+// A host hands back whatever bytes it stored, so the state loader is the plug-in's one parser of
+// outside input. Blobs made from a valid one by byte flips, truncations, splices, wrong length
+// fields and XML with odd values; a fixed seed, so that a failure reproduces.
+namespace
+{
+juce::MemoryBlock binaryXml (const juce::String& text, juce::uint32 length)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) length);
+    out << text;
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::String oddValue (juce::Random& random)
+{
+    const char* const texts[] = { "nan", "-nan", "NaN", "inf", "-inf", "1e39", "-1e39", "1e-45", "", " ", "abc",
+                                  "0x7f", "3,5", "--1", "1e", ".", "+", "9223372036854775808" };
+    switch (random.nextInt (4))
+    {
+        case 0: return texts[random.nextInt ((int) std::size (texts))];
+        case 1: return juce::String (random.nextDouble() * 2000.0 - 1000.0);
+        case 2: return juce::String::repeatedString (random.nextBool() ? "9" : "1.", 1 + random.nextInt (5000));
+        default: return juce::String (random.nextInt());
+    }
+}
+
+juce::String oddId (juce::Random& random)
+{
+    const char* const ids[] = { "display_mode", "window_sec", "zoom", "floor_db", "ceil_db", "headroom_db", "show_grid",
+                                "show_fill", "show_peak_hold", "stereo_link", "attack_ms", "release_ms", "hold_time_sec",
+                                "", "unknown", "ZOOM", "zoom " };
+    return random.nextInt (20) == 0 ? juce::String::repeatedString ("x", 4000) : juce::String (ids[random.nextInt ((int) std::size (ids))]);
+}
+
+juce::String oddElement (juce::Random& random, int depth)
+{
+    const char* const tags[] = { "PARAM", "PARAM", "PARAM", "param", "PARAMETERS", "OTHER" };
+    const juce::String tag = tags[random.nextInt ((int) std::size (tags))];
+    auto element = "<" + tag;
+
+    for (int attribute = random.nextInt (4); --attribute >= 0;)
+        element << (random.nextInt (5) == 0 ? " value" : " id") << "=\"" << (random.nextBool() ? oddId (random) : oddValue (random))
+                << "\"";
+    element << " id=\"" << oddId (random) << "\" value=\"" << oddValue (random) << "\"";
+
+    if (depth < 3 && random.nextInt (4) == 0)
+        return element + ">" + oddElement (random, depth + 1) + "</" + tag + ">";
+
+    return element + "/>";
+}
+
+juce::MemoryBlock oddXmlBlob (juce::Random& random)
+{
+    juce::String text ("<PARAMETERS>");
+    for (int child = random.nextInt (40); --child >= 0;)
+        text << oddElement (random, 0);
+    text << "</PARAMETERS>";
+    return binaryXml (text, (juce::uint32) text.getNumBytesAsUTF8());
+}
+
+juce::MemoryBlock mangled (juce::Random& random, const juce::MemoryBlock& valid)
+{
+    auto blob = valid;
+    auto* bytes = static_cast<juce::uint8*> (blob.getData());
+    const int size = (int) blob.getSize();
+
+    switch (random.nextInt (5))
+    {
+        case 0:
+            for (int flip = 1 + random.nextInt (8); --flip >= 0;)
+                bytes[random.nextInt (size)] ^= (juce::uint8) (1 << random.nextInt (8));
+            return blob;
+        case 1:
+            return { valid.getData(), (size_t) random.nextInt (size) };
+        case 2:
+        {
+            // The front of one blob joined to the back of another, or of itself at another place.
+            const auto other = random.nextBool() ? valid : oddXmlBlob (random);
+            juce::MemoryBlock spliced (valid.getData(), (size_t) random.nextInt (size));
+            const int from = random.nextInt ((int) other.getSize());
+            spliced.append (static_cast<const char*> (other.getData()) + from, other.getSize() - (size_t) from);
+            return spliced;
+        }
+        case 3:
+        {
+            const juce::uint32 lengths[] = { 0xffffffffu, 0x7fffffffu, 0x80000000u, (juce::uint32) size,
+                                             (juce::uint32) size - 9u, (juce::uint32) random.nextInt() };
+            const auto length = lengths[random.nextInt ((int) std::size (lengths))];
+            for (int i = 0; i < 4; ++i)
+                bytes[4 + i] = (juce::uint8) (length >> (8 * i));
+            return blob;
+        }
+        default:
+            return oddXmlBlob (random);
+    }
+}
+
+void expectEveryParameterFiniteAndInRange (OrvaneAudioProcessor& processor)
+{
+    for (auto* p : processor.getParameters())
+    {
+        auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*p);
+        const float normalised = ranged.getValue();
+        const float value = ranged.convertFrom0to1 (normalised);
+        const auto& range = ranged.getNormalisableRange();
+        EXPECT_TRUE (std::isfinite (normalised) && normalised >= 0.0f && normalised <= 1.0f)
+            << ranged.paramID << " holds " << normalised;
+        EXPECT_TRUE (value >= range.start && value <= range.end) << ranged.paramID << " is " << value;
+    }
+
+    for (const auto& row : floatParameters)
+    {
+        const float value = dynamic_cast<juce::AudioParameterFloat&> (parameter (processor, row.id)).get();
+        EXPECT_TRUE (value >= row.start && value <= row.end) << row.id << " reads " << value;
+    }
+
+    const int mode = dynamic_cast<juce::AudioParameterChoice&> (parameter (processor, "display_mode")).getIndex();
+    EXPECT_TRUE (mode >= 0 && mode <= 3) << mode;
+}
+} // namespace
+
+TEST (OrvaneAudioProcessorStateFuzz, MangledBlobsLeaveEveryParameterInRangeAndAValidBlobStillRestores)
+{
+    constexpr int rounds = 2500;
+    constexpr int roundsBetweenRestores = 250;
+
+    OrvaneAudioProcessor donor;
+    setAll (donor, savedValues);
+    const auto valid = stateOf (donor);
+
+    juce::Random random (0x0a11fe5);
+    OrvaneAudioProcessor processor;
+
+    for (int round = 1; round <= rounds; ++round)
+    {
+        const auto blob = mangled (random, valid);
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+
+        SCOPED_TRACE ("round " + std::to_string (round));
+        expectEveryParameterFiniteAndInRange (processor);
+        if (testing::Test::HasFailure())
+            return;
+
+        if (round % roundsBetweenRestores == 0)
+        {
+            processor.setStateInformation (valid.getData(), (int) valid.getSize());
+            EXPECT_EQ (stateOf (processor), valid);
+            for (const auto& [id, value] : savedValues)
+                EXPECT_FLOAT_EQ (valueOf (processor, id), valueOf (donor, id)) << id;
+        }
+    }
+}
+
 TEST (OrvaneAudioProcessor, PassesAudioThroughAndSilencesOutputsBeyondTheInputs)
 {
     // Our own layouts always match; a host that forces a wider output still gets silence there.

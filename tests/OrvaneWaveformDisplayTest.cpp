@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display/OrvaneWaveformDisplay.h"
 #include "EngineTestSupport.h"
+#include "RenderTesting.h"
+#include "style/OrvaneLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -217,6 +219,34 @@ TEST (OrvaneDisplayGeometry, LevelTextsShowOneDecimalOrTheShortestForm)
     EXPECT_EQ (geometry::headroomLevelText (0.0f), "0dBFS");
 }
 
+TEST (OrvaneDisplayGeometry, HeadroomTextIsTheShortestFormOfEveryLegalValue)
+{
+    OrvaneAudioProcessor processor;
+    auto& headroom = *processor.apvts.getParameter ("headroom_db");
+    constexpr int legalValues = 241; // -24.0 to 0.0 in tenths
+
+    for (int step = 0; step < legalValues; ++step)
+    {
+        engine_test::setParameter (processor, "headroom_db", -24.0f + 0.1f * (float) step);
+        const float stored = headroom.convertFrom0to1 (headroom.getValue());
+        const auto text = geometry::headroomLevelText (stored);
+        SCOPED_TRACE (text);
+
+        ASSERT_TRUE (text.endsWith ("dBFS"));
+        const auto number = text.dropLastCharacters (4);
+        const auto decimals = number.containsChar ('.') ? number.fromFirstOccurrenceOf (".", false, false) : juce::String();
+        EXPECT_LE (decimals.length(), 1);
+        EXPECT_FALSE (decimals.endsWithChar ('0'));
+        EXPECT_TRUE (number.containsOnly ("-0123456789."));
+
+        // Read back through the parameter, the text lands on the very value it was made from.
+        engine_test::setParameter (processor, "headroom_db", number.getFloatValue());
+        EXPECT_EQ (headroom.convertFrom0to1 (headroom.getValue()), stored);
+    }
+
+    EXPECT_EQ (geometry::headroomLevelText (-0.79999924f), "-0.8dBFS");
+}
+
 TEST (OrvaneDisplayGeometry, LissajousPointsLieAroundTheCentre)
 {
     EXPECT_FLOAT_EQ (geometry::lissajousRadius (600.0f, 300.0f), 126.0f);
@@ -229,6 +259,10 @@ TEST (OrvaneDisplayGeometry, LissajousPointsLieAroundTheCentre)
         { -1.0f, 1.0f, 174.0f, 24.0f },
         { 0.0f, 0.0f, 300.0f, 150.0f },
         { notANumber, infinity, 300.0f, 150.0f },
+        // A thousand radii out and beyond: brought in to that distance along its own direction.
+        { 1000.0f, 0.5f, 126300.0f, 87.0f },
+        { 1.0e6f, -5.0e5f, 126300.0f, 63150.0f },
+        { -3.0e7f, 3.0e7f, -125700.0f, -125850.0f },
     };
 
     for (const auto& c : cases)
@@ -355,6 +389,155 @@ TEST (OrvaneWaveformDisplay, WaveValuesBeyondFullScaleReachTheEdgesAndSilenceThe
     }
 }
 
+namespace
+{
+// Plot columns well inside the older and the newer half of a window whose history steps half way.
+constexpr int olderX = 100;
+constexpr int newerX = 500;
+
+// Rows where a WAVE trace of +0.5 and -0.5 lies, and pixel rows that the wide glow of neither reaches.
+constexpr int upperTraceY = 104;
+constexpr int lowerTraceY = 313;
+constexpr int belowUpperTraceY = 120;
+constexpr int aboveLowerTraceY = 300;
+constexpr int belowLowerTraceY = 340;
+
+juce::Colour overlaid (juce::Colour under, const std::vector<juce::Colour>& layers)
+{
+    for (const auto layer : layers)
+        under = under.overlaidWith (layer);
+    return under;
+}
+
+// A fill's gradient runs from its colour at the top to transparent black at the bottom. JUCE 7 fades
+// only the alpha on the way, JUCE 8 darkens the colour as well; a row's pixel lies between the two.
+std::pair<juce::Colour, juce::Colour> fillLayers (juce::Colour colour, float alpha, int y)
+{
+    const float remaining = 1.0f - ((float) y + 0.5f) / (float) layoutHeightPixels;
+    const auto faded = colour.withAlpha (alpha).withMultipliedAlpha (remaining);
+    const auto darkened = juce::Colour::fromFloatRGBA (colour.getFloatRed() * remaining, colour.getFloatGreen() * remaining,
+                                                       colour.getFloatBlue() * remaining, faded.getFloatAlpha());
+    return { faded, darkened };
+}
+
+testing::AssertionResult liesBetween (juce::Colour actual, juce::Colour a, juce::Colour b, int tolerance = 3)
+{
+    const auto within = [&] (juce::uint8 value, juce::uint8 x, juce::uint8 y) {
+        return value + tolerance >= std::min (x, y) && value <= std::max (x, y) + tolerance;
+    };
+
+    if (within (actual.getRed(), a.getRed(), b.getRed()) && within (actual.getGreen(), a.getGreen(), b.getGreen())
+        && within (actual.getBlue(), a.getBlue(), b.getBlue()))
+        return testing::AssertionSuccess();
+
+    return testing::AssertionFailure() << "colour " << actual.toDisplayString (true) << " is not between "
+                                       << a.toDisplayString (true) << " and " << b.toDisplayString (true);
+}
+} // namespace
+
+TEST (OrvaneWaveformDisplay, TracesRunFromTheOldestValueAtTheLeftToTheNewestAtTheRight)
+{
+    // The history steps from one level to another half way through the window.
+    struct Case { float mode, older, newer; int olderY, newerY; };
+    const Case cases[] = {
+        { 0.0f, -0.5f, 0.5f, lowerTraceY, upperTraceY },
+        { 2.0f, 0.01f, 0.5f, 291, 76 }, // -40 dB and -6 dB between -60 and +6 dB
+    };
+
+    for (const auto& c : cases)
+    {
+        FedDisplay fed;
+        fed.set ("display_mode", c.mode);
+        fed.set ("show_fill", 0.0f);
+        fed.set ("show_grid", 0.0f);
+        fed.set ("show_peak_hold", 0.0f);
+        fed.feed (c.older, c.older, blocksToFillDefaultWindow / 2);
+        engine_test::processConstant (fed.processor, c.newer, c.newer, blocksToFillDefaultWindow / 2);
+        const auto image = fed.render();
+
+        EXPECT_TRUE (isBluish (image.getPixelAt (olderX, c.olderY))) << c.mode;
+        EXPECT_TRUE (isBluish (image.getPixelAt (newerX, c.newerY))) << c.mode;
+        EXPECT_TRUE (isBackground (image, olderX, c.newerY)) << c.mode;
+        EXPECT_TRUE (isBackground (image, newerX, c.olderY)) << c.mode;
+    }
+}
+
+TEST (OrvaneWaveformDisplay, EachTraceHasItsOwnColourWithTheRightOneOnTop)
+{
+    using Palette::accent, Palette::accentLight;
+    const auto leftGlow = accent.withAlpha (0.22f), leftLine = accent.withAlpha (0.95f);
+    const auto rightGlow = accentLight.withAlpha (0.2f), rightLine = accentLight.withAlpha (0.9f);
+
+    struct Case { const char* what; float left, right; int y; std::vector<juce::Colour> layers; };
+    const Case cases[] = {
+        { "left trace", 0.5f, -0.5f, upperTraceY, { leftGlow, leftLine } },
+        { "right trace", 0.5f, -0.5f, lowerTraceY, { rightGlow, rightLine } },
+        { "both traces on one row", 0.5f, 0.5f, upperTraceY, { leftGlow, leftLine, rightGlow, rightLine } },
+    };
+
+    for (const auto& c : cases)
+    {
+        FedDisplay fed;
+        fed.set ("display_mode", 0.0f);
+        fed.set ("show_fill", 0.0f);
+        fed.feed (c.left, c.right);
+        const auto image = fed.render();
+
+        EXPECT_TRUE (coloursMatch (image.getPixelAt (probeX, c.y), overlaid (backgroundAt (c.y, layoutHeightPixels), c.layers), 3))
+            << c.what;
+    }
+}
+
+TEST (OrvaneWaveformDisplay, FillsFadeDownwardUnderEachTraceOnlyWhenSwitchedOn)
+{
+    // Each channel's trace on top once, where its fill is strongest; under both traces the right fill
+    // lies over the left one.
+    struct Case { float left, right; bool fill; };
+    const Case cases[] = { { 0.5f, -0.5f, true }, { -0.5f, 0.5f, true }, { 0.5f, -0.5f, false } };
+
+    for (const auto& c : cases)
+    {
+        FedDisplay fed;
+        fed.set ("display_mode", 0.0f);
+        fed.set ("show_fill", c.fill ? 1.0f : 0.0f);
+        fed.feed (c.left, c.right);
+        const auto image = fed.render();
+
+        for (const int y : { belowUpperTraceY, aboveLowerTraceY, belowLowerTraceY })
+        {
+            SCOPED_TRACE (juce::String (c.left) + (c.fill ? " with fill, row " : " without fill, row ") + juce::String (y));
+
+            if (! c.fill)
+            {
+                EXPECT_TRUE (isBackground (image, probeX, y));
+                continue;
+            }
+
+            const auto [left7, left8] = fillLayers (Palette::accent, 0.18f, y);
+            const auto [right7, right8] = fillLayers (Palette::accentLight, 0.14f, y);
+            const bool underLeft = c.left > 0.0f || y > lowerTraceY;
+            const bool underRight = c.right > 0.0f || y > lowerTraceY;
+            std::vector<juce::Colour> juce7, juce8;
+            if (underLeft)
+            {
+                juce7.push_back (left7);
+                juce8.push_back (left8);
+            }
+            if (underRight)
+            {
+                juce7.push_back (right7);
+                juce8.push_back (right8);
+            }
+
+            const auto background = backgroundAt (y, layoutHeightPixels);
+            EXPECT_TRUE (liesBetween (image.getPixelAt (probeX, y), overlaid (background, juce7), overlaid (background, juce8)));
+        }
+
+        if (c.fill)
+            EXPECT_GT (image.getPixelAt (probeX, belowUpperTraceY).getBlue(), image.getPixelAt (probeX, aboveLowerTraceY).getBlue());
+    }
+}
+
 TEST (OrvaneWaveformDisplay, LevelViewsDrawTheGridOnlyWhenAskedAndTheReferenceLineAlways)
 {
     const int minus36Y = 266;
@@ -455,6 +638,31 @@ TEST (OrvaneWaveformDisplay, LissajousFigureFollowsTheStereoImage)
         EXPECT_TRUE (isBluish (image.getPixelAt (x, c.onFigureY))) << c.right;
         EXPECT_TRUE (isBackground (image, x, c.offFigureY)) << c.right;
     }
+}
+
+TEST (OrvaneWaveformDisplay, LissajousSampleFarBeyondFullScaleDrawsALineOffTheEdgeNotAFilledArea)
+{
+    FedDisplay fed;
+    fed.set ("display_mode", 3.0f);
+    fed.feed (0.3f, 0.2f, 100);
+    engine_test::processConstant (fed.processor, 1.0e6f, 0.5f);
+    engine_test::processConstant (fed.processor, 0.3f, 0.2f, 100);
+    const auto image = fed.render();
+
+    int drawn = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            drawn += isBackground (image, x, y) ? 0 : 1;
+
+    // The stroke out to the right edge and back, a few pixels wide, and the short line from the centre:
+    // a few thousand pixels. A filled wedge covers tens of thousands.
+    EXPECT_LT (drawn, 8000);
+
+    // The line from (0.3, 0.2), 35 pixels above the centre, runs almost level off the right edge.
+    const auto edge = image.getBounds().withLeft (layoutWidth - 1);
+    EXPECT_TRUE (isBluish (image.getPixelAt (layoutWidth - 1, 173)) || isBluish (image.getPixelAt (layoutWidth - 1, 174)));
+    EXPECT_FALSE (anyDrawnIn (image, edge.withTop (180)));
+    EXPECT_FALSE (anyDrawnIn (image, edge.withBottom (168)));
 }
 
 TEST (OrvaneWaveformDisplay, NarrowOrEmptyDisplaysStillPaintBackgroundAndLegend)

@@ -54,10 +54,10 @@ struct Failure
 
 //==============================================================================
 // The built-in signal: one tone on both channels whose levels swell and fade out of step between
-// about -30 and -4 dBFS, the right channel 60 degrees behind so that LISSA draws a tilted ellipse,
-// and one 30 ms burst on the left at 1.2 times full scale that latches the clip indicator. The
-// display keeps one sample per block, and 100 Hz sampled at common block rates (about 94 per
-// second at 48 kHz in blocks of 512) shows in WAVE as a slow, smooth wave.
+// about -30 and -4 dBFS, the right channel 60 degrees behind the left, and one 30 ms burst on the
+// left at 1.2 times full scale that latches the clip indicator. The display keeps one sample per
+// block, so WAVE and LISSA show the tone as the block rate samples it: at 48 kHz in blocks of 512
+// (93.75 a second) a slow 6.25 Hz wave and a whorl of 15-sided loops.
 namespace TestSignal
 {
 constexpr double frequency = 100.0;

@@ -8,8 +8,9 @@ cd "$(dirname "$0")/.."
 ./tools/setup.sh
 
 # ---- AddressSanitizer ----------------------------------------------------------------------
-# Opening and closing the editor while audio runs, and calls posted to an editor that is gone,
-# in a Debug build of its own with AddressSanitizer and LeakSanitizer. Debug also turns on JUCE's
+# Opening and closing the editor while audio runs, calls posted to an editor that is gone, and the
+# state loader fed thousands of mangled blobs (the one parser of outside input), in a Debug build of
+# its own with AddressSanitizer and LeakSanitizer. Debug also turns on JUCE's
 # leak detector, which reports leaked objects on the way out instead of failing, so its report
 # fails the step.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZER=address -DORVANE_BUILD_BENCHMARKS=OFF > /dev/null
@@ -18,7 +19,7 @@ cmake --build build-asan --target orvane_tests -j"$(nproc)"
 asan_log="build-asan/editor-lifecycle.log"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
-    build-asan/tests/orvane_tests --gtest_filter='EditorLifecycleTest.*' 2>&1 | tee "$asan_log"
+    build-asan/tests/orvane_tests --gtest_filter='EditorLifecycleTest.*:OrvaneAudioProcessorStateFuzz.*' 2>&1 | tee "$asan_log"
 
 if grep -q "Leaked objects detected" "$asan_log"; then
     echo "JUCE's leak detector found leaked objects (see above)" >&2
