@@ -103,32 +103,31 @@ TEST_F (DisplayHistory, SnapshotHoldsEveryPairNewestFirstAcrossTheWrap)
     }
 }
 
-// While the audio thread rebuilds the rings (the first time from nothing) and numbers blocks
-// from 1 again after each rebuild, every snapshot shows one moment: empty before the first
-// rebuild, afterwards whole, counting down from its newest block to zeros.
-TEST (DisplayHistoryRebuild, SnapshotsDuringRebuildsShowOneMoment)
+// A processor not yet prepared: while the audio thread rebuilds its rings (the first time from
+// nothing) and numbers blocks from 1 again after each rebuild, every snapshot shows one moment:
+// empty before the first rebuild, afterwards whole, counting down from its newest block to zeros.
+TEST_F (DisplayHistory, SnapshotsDuringRebuildsShowOneMoment)
 {
-    OrvaneAudioProcessor processor;
-    setParameter (processor, "display_mode", wave);
+    OrvaneAudioProcessor rebuilt;
+    setParameter (rebuilt, "display_mode", wave);
     constexpr int maxPoints = 256;
     std::atomic<bool> prepared { false }, done { false };
 
     std::thread audioThread ([&] {
         for (int rebuild = 0; rebuild < 20; ++rebuild)
         {
-            processor.prepareToPlay (sampleRate, blockSize);
+            rebuilt.prepareToPlay (sampleRate, blockSize);
             prepared.store (true);
-            processNumberedBlocks (processor, 1, 300);
+            processNumberedBlocks (rebuilt, 1, 300);
         }
         done.store (true);
     });
 
-    std::vector<float> left, right;
     int snapshots = 0, broken = 0;
     while (! done.load())
     {
         const bool preparedBefore = prepared.load();
-        processor.copyHistory (maxPoints, left, right);
+        rebuilt.copyHistory (maxPoints, left, right);
         ++snapshots;
         if (left.empty() && right.empty())
         {
@@ -144,7 +143,7 @@ TEST (DisplayHistoryRebuild, SnapshotsDuringRebuildsShowOneMoment)
     audioThread.join();
 
     EXPECT_EQ (broken, 0) << "of " << snapshots;
-    processor.copyHistory (maxPoints, left, right);
+    rebuilt.copyHistory (maxPoints, left, right);
     EXPECT_EQ (left.front(), 300.0f);
 }
 
