@@ -2,6 +2,7 @@
 #include "processor/OrvaneAudioProcessor.h"
 
 #include "editor/OrvaneAudioProcessorEditor.h"
+#include "processor/BlockMeasures.h"
 #include "processor/ParameterReading.h"
 
 #include <algorithm>
@@ -46,51 +47,28 @@ std::unique_ptr<juce::AudioParameterBool> makeBool (const char* id, const char* 
     return std::make_unique<juce::AudioParameterBool> (parameterId (id), name, defaultValue);
 }
 
-float blockRms (const juce::AudioBuffer<float>& buffer, int channel, int start, int count)
-{
-    if (channel >= buffer.getNumChannels() || count <= 0)
-        return 0.0f;
-
-    const float* samples = buffer.getReadPointer (channel, start);
-    double sumOfSquares = 0.0;
-    for (int i = 0; i < count; ++i)
-        sumOfSquares += (double) samples[i] * (double) samples[i];
-    return (float) std::sqrt (sumOfSquares / count);
-}
-
-float blockPeak (const juce::AudioBuffer<float>& buffer, int channel, int start, int count)
-{
-    if (channel >= buffer.getNumChannels() || count <= 0)
-        return 0.0f;
-
-    const float* samples = buffer.getReadPointer (channel, start);
-    float peak = 0.0f;
-    for (int i = 0; i < count; ++i)
-        peak = std::max (peak, std::abs (samples[i]));
-    return peak;
-}
-
 float timeConstant (float milliseconds)
 {
     return std::max (milliseconds * secondsPerMillisecond, shortestTimeConstantSeconds);
 }
 
-float stepToward (float level, float target, float tau, float dt)
+// decay is expf (-dt / tau) for the block's duration dt and the step's time constant tau.
+float stepToward (float level, float target, float decay)
 {
-    return std::exp (-dt / tau) * (level - target) + target;
+    return decay * (level - target) + target;
 }
 
-float followRms (float envelope, float target, float attackTau, float releaseTau, float dt)
+float followRms (float envelope, float target, float attackDecay, float releaseDecay)
 {
-    return stepToward (envelope, target, target >= envelope ? attackTau : releaseTau, dt);
+    return stepToward (envelope, target, target >= envelope ? attackDecay : releaseDecay);
 }
 
-float followPeak (float envelope, float target, float releaseTau, float dt)
+float followPeak (float envelope, float target, float releaseDecay)
 {
-    return target >= envelope ? target : stepToward (envelope, target, releaseTau, dt);
+    return target >= envelope ? target : stepToward (envelope, target, releaseDecay);
 }
 
-void holdPeak (float& level, float& timer, float peak, float holdSeconds, float releaseTau, float dt)
+void holdPeak (float& level, float& timer, float peak, float holdSeconds, float releaseDecay, float dt)
 {
     if (peak >= level)
     {
@@ -101,7 +79,7 @@ void holdPeak (float& level, float& timer, float peak, float holdSeconds, float 
 
     timer -= dt;
     if (timer <= 0.0f)
-        level = stepToward (level, peak, releaseTau, dt);
+        level = stepToward (level, peak, releaseDecay);
 }
 
 // The editor may exchange the reading with 0 at any moment; a compare-and-exchange never writes
@@ -129,6 +107,16 @@ std::pair<float, float> linkedPair (float left, float right, bool linked)
         return { left, right };
     const float louder = std::max (left, right);
     return { louder, louder };
+}
+
+// The newest count values of a ring whose next write goes to writeIndex, newest first: the run
+// before writeIndex backwards, then the rest backwards from the ring's end.
+void copyNewestFirst (const std::vector<float>& ring, int writeIndex, int count, float* destination)
+{
+    const int recent = std::min (count, writeIndex);
+    const auto next = ring.begin() + writeIndex;
+    destination = std::reverse_copy (next - recent, next, destination);
+    std::reverse_copy (ring.end() - (count - recent), ring.end(), destination);
 }
 } // namespace
 
@@ -202,6 +190,23 @@ struct OrvaneAudioProcessor::BlockSettings
     int mode;
 };
 
+struct OrvaneAudioProcessor::BlockDecays
+{
+    float attack, release, loudness;
+};
+
+float OrvaneAudioProcessor::CachedDecay::get (float blockSeconds, float timeConstant)
+{
+    // Written so that a NaN input never matches and is always recomputed.
+    if (! (blockSeconds == dt && timeConstant == tau))
+    {
+        dt = blockSeconds;
+        tau = timeConstant;
+        decay = std::exp (-dt / tau);
+    }
+    return decay;
+}
+
 struct OrvaneAudioProcessor::ChannelMeasures
 {
     float rms = 0.0f, peak = 0.0f, middleSample = 0.0f;
@@ -232,11 +237,13 @@ void OrvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const auto left = measureChannel (buffer, 0, numSamples, middle);
     const auto right = hasRight ? measureChannel (buffer, 1, numSamples, middle) : left;
     const auto settings = readBlockSettings();
+    const BlockDecays decays { attackDecayCache.get (dt, settings.attackTau), releaseDecayCache.get (dt, settings.releaseTau),
+                               loudnessDecayCache.get (dt, loudnessTimeConstantSeconds) };
 
-    const auto [displayLeft, displayRight] = followDisplayValues (left, right, settings, dt);
-    followPeaks (left.peak, right.peak, settings, dt);
+    const auto [displayLeft, displayRight] = followDisplayValues (left, right, settings, decays);
+    followPeaks (left.peak, right.peak, settings, decays.release, dt);
     latchClips (left, right, hasRight);
-    followLoudness (hasRight ? (right.rms + left.rms) * 0.5f : left.rms, dt);
+    followLoudness (hasRight ? (right.rms + left.rms) * 0.5f : left.rms, decays.loudness);
     advanceElapsedTime (numSamples);
     appendHistory (displayLeft, displayRight);
 }
@@ -244,8 +251,8 @@ void OrvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 OrvaneAudioProcessor::ChannelMeasures OrvaneAudioProcessor::measureChannel (const juce::AudioBuffer<float>& buffer,
                                                                             int channel, int numSamples, int middle)
 {
-    const float peak = blockPeak (buffer, channel, 0, numSamples);
-    const float rms = blockRms (buffer, channel, 0, numSamples);
+    const float peak = BlockMeasures::peak (buffer, channel, 0, numSamples);
+    const float rms = BlockMeasures::rms (buffer, channel, 0, numSamples);
     const bool clipped = peak >= clipThreshold;
 
     // Any NaN or infinite sample makes the sum of squares non-finite. Such a channel block is
@@ -270,7 +277,8 @@ OrvaneAudioProcessor::BlockSettings OrvaneAudioProcessor::readBlockSettings() co
 
 std::pair<float, float> OrvaneAudioProcessor::followDisplayValues (const ChannelMeasures& left,
                                                                    const ChannelMeasures& right,
-                                                                   const BlockSettings& settings, float dt)
+                                                                   const BlockSettings& settings,
+                                                                   const BlockDecays& decays)
 {
     // A level trace rises again from silence after every mode switch.
     if (settings.mode != lastDisplayMode)
@@ -282,32 +290,34 @@ std::pair<float, float> OrvaneAudioProcessor::followDisplayValues (const Channel
 
     if (settings.mode == rmsMode)
     {
-        rmsEnvelopeLeft = followRms (rmsEnvelopeLeft, left.rms, settings.attackTau, settings.releaseTau, dt);
-        rmsEnvelopeRight = followRms (rmsEnvelopeRight, right.rms, settings.attackTau, settings.releaseTau, dt);
+        rmsEnvelopeLeft = followRms (rmsEnvelopeLeft, left.rms, decays.attack, decays.release);
+        rmsEnvelopeRight = followRms (rmsEnvelopeRight, right.rms, decays.attack, decays.release);
         return linkedPair (rmsEnvelopeLeft, rmsEnvelopeRight, settings.linked);
     }
 
     if (settings.mode == peakMode)
     {
-        peakEnvelopeLeft = followPeak (peakEnvelopeLeft, left.peak, settings.releaseTau, dt);
-        peakEnvelopeRight = followPeak (peakEnvelopeRight, right.peak, settings.releaseTau, dt);
+        peakEnvelopeLeft = followPeak (peakEnvelopeLeft, left.peak, decays.release);
+        peakEnvelopeRight = followPeak (peakEnvelopeRight, right.peak, decays.release);
         return linkedPair (peakEnvelopeLeft, peakEnvelopeRight, settings.linked);
     }
 
     return { left.middleSample, right.middleSample };
 }
 
-void OrvaneAudioProcessor::followPeaks (float peakLeft, float peakRight, const BlockSettings& settings, float dt)
+void OrvaneAudioProcessor::followPeaks (float peakLeft, float peakRight, const BlockSettings& settings,
+                                        float releaseDecay, float dt)
 {
-    if (holdResetRequested.exchange (false))
+    // A locked exchange every block costs more than a load; it runs only when a request is waiting.
+    if (holdResetRequested.load (std::memory_order_relaxed) && holdResetRequested.exchange (false))
     {
         holdLevelLeft = holdLevelRight = 0.0f;
         holdTimerLeft = holdTimerRight = 0.0f;
     }
 
     const auto [inputLeft, inputRight] = linkedPair (peakLeft, peakRight, settings.linked);
-    holdPeak (holdLevelLeft, holdTimerLeft, inputLeft, settings.holdSeconds, settings.releaseTau, dt);
-    holdPeak (holdLevelRight, holdTimerRight, inputRight, settings.holdSeconds, settings.releaseTau, dt);
+    holdPeak (holdLevelLeft, holdTimerLeft, inputLeft, settings.holdSeconds, releaseDecay, dt);
+    holdPeak (holdLevelRight, holdTimerRight, inputRight, settings.holdSeconds, releaseDecay, dt);
 
     // Relaxed throughout: each reading stands alone.
     peakHoldLeft.store (holdLevelLeft, std::memory_order_relaxed);
@@ -324,9 +334,9 @@ void OrvaneAudioProcessor::latchClips (const ChannelMeasures& left, const Channe
         clipRight.store (true, std::memory_order_relaxed);
 }
 
-void OrvaneAudioProcessor::followLoudness (float blockRms, float dt)
+void OrvaneAudioProcessor::followLoudness (float blockRms, float decay)
 {
-    const float alpha = 1.0f - std::exp (-dt / loudnessTimeConstantSeconds);
+    const float alpha = 1.0f - decay;
     loudnessMeanSquare = boundedMeanSquare (blockRms * blockRms * alpha + (1.0f - alpha) * loudnessMeanSquare);
 
     const float level = 20.0f * std::log10 (std::sqrt (std::max (loudnessMeanSquare, loudnessMeanSquareFloor)));
@@ -358,24 +368,25 @@ void OrvaneAudioProcessor::appendHistory (float left, float right)
 
     historyLeft[(size_t) historyWriteIndex] = left;
     historyRight[(size_t) historyWriteIndex] = right;
-    historyWriteIndex = (historyWriteIndex + 1) % capacity;
+    if (++historyWriteIndex == capacity)
+        historyWriteIndex = 0;
 }
 
 void OrvaneAudioProcessor::copyHistory (int maxPoints, std::vector<float>& left, std::vector<float>& right) const
 {
+    // The audio thread may be waiting for the lock, so nothing allocates while it is held: the
+    // rings never exceed historyCapacity, and outputs sized for that before locking need at most
+    // to shrink under the lock (before the first prepareToPlay), which never allocates.
+    const int largestCount = maxPoints > 0 ? std::min (maxPoints, historyCapacity) : 0;
+    left.resize ((size_t) largestCount);
+    right.resize ((size_t) largestCount);
+
     const juce::ScopedLock lock (historyLock);
-    const int capacity = (int) historyLeft.size();
-    const int count = maxPoints > 0 ? std::min (maxPoints, capacity) : 0;
+    const int count = std::min (largestCount, (int) historyLeft.size());
     left.resize ((size_t) count);
     right.resize ((size_t) count);
-
-    // count never exceeds capacity, so adding it once keeps every position non-negative.
-    for (int i = 0; i < count; ++i)
-    {
-        const auto position = (size_t) ((historyWriteIndex - 1 - i + capacity) % capacity);
-        left[(size_t) i] = historyLeft[position];
-        right[(size_t) i] = historyRight[position];
-    }
+    copyNewestFirst (historyLeft, historyWriteIndex, count, left.data());
+    copyNewestFirst (historyRight, historyWriteIndex, count, right.data());
 }
 
 void OrvaneAudioProcessor::resetPeakHold()

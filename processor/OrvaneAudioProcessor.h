@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -82,17 +83,29 @@ private:
     float loudnessMeanSquare = 0.0f;
     int lastDisplayMode = -1;
 
+    // expf (-dt / tau) for the inputs it was last asked about: the block duration and the time
+    // constants change only when the host's block size or a time parameter does.
+    struct CachedDecay
+    {
+        float dt = std::numeric_limits<float>::quiet_NaN(), tau = std::numeric_limits<float>::quiet_NaN();
+        float decay = 0.0f;
+
+        float get (float blockSeconds, float timeConstant);
+    };
+    CachedDecay attackDecayCache, releaseDecayCache, loudnessDecayCache;
+
     struct BlockSettings;
+    struct BlockDecays;
     struct ChannelMeasures;
 
     static ChannelMeasures measureChannel (const juce::AudioBuffer<float>& buffer, int channel, int numSamples,
                                            int middle);
     BlockSettings readBlockSettings() const;
     std::pair<float, float> followDisplayValues (const ChannelMeasures& left, const ChannelMeasures& right,
-                                                 const BlockSettings& settings, float dt);
-    void followPeaks (float peakLeft, float peakRight, const BlockSettings& settings, float dt);
+                                                 const BlockSettings& settings, const BlockDecays& decays);
+    void followPeaks (float peakLeft, float peakRight, const BlockSettings& settings, float releaseDecay, float dt);
     void latchClips (const ChannelMeasures& left, const ChannelMeasures& right, bool hasRight);
-    void followLoudness (float blockRms, float dt);
+    void followLoudness (float blockRms, float decay);
     void advanceElapsedTime (int numSamples);
     void appendHistory (float left, float right);
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EngineTestSupport.h"
 
+#include <algorithm>
+#include <atomic>
 #include <thread>
 
 using namespace engine_test;
@@ -76,6 +78,73 @@ TEST_F (DisplayHistory, RingOverwritesTheOldestPairWhenFull)
     EXPECT_EQ (left.front(), (float) (capacity + 1));
     EXPECT_EQ (left.back(), 2.0f);
     EXPECT_EQ (right.back(), -2.0f);
+}
+
+// Block b stores b, so i places back from the newest of n blocks a snapshot holds n - i, or 0
+// where no block has written yet; write positions on both sides of the ring's wrap.
+TEST_F (DisplayHistory, SnapshotHoldsEveryPairNewestFirstAcrossTheWrap)
+{
+    const int capacity = OrvaneAudioProcessor::historyCapacity;
+    int processed = 0;
+    for (const int blocks : { 1, 5, 16383, 16385, capacity - 1, capacity, capacity + 1, capacity + 16390 })
+    {
+        processNumberedBlocks (processor, processed + 1, blocks);
+        processed = blocks;
+        for (const int maxPoints : { 1, 7, 16384, capacity })
+        {
+            std::vector<float> expected ((size_t) maxPoints);
+            for (int i = 0; i < maxPoints; ++i)
+                expected[(size_t) i] = (float) std::max (blocks - i, 0);
+
+            processor.copyHistory (maxPoints, left, right);
+            ASSERT_EQ (left, expected) << blocks << " blocks, " << maxPoints << " points";
+            ASSERT_EQ (right, negated (expected)) << blocks << " blocks, " << maxPoints << " points";
+        }
+    }
+}
+
+// A processor not yet prepared: while the audio thread rebuilds its rings (the first time from
+// nothing) and numbers blocks from 1 again after each rebuild, every snapshot shows one moment:
+// empty before the first rebuild, afterwards whole, counting down from its newest block to zeros.
+TEST_F (DisplayHistory, SnapshotsDuringRebuildsShowOneMoment)
+{
+    OrvaneAudioProcessor rebuilt;
+    setParameter (rebuilt, "display_mode", wave);
+    constexpr int maxPoints = 256;
+    std::atomic<bool> prepared { false }, done { false };
+
+    std::thread audioThread ([&] {
+        for (int rebuild = 0; rebuild < 20; ++rebuild)
+        {
+            rebuilt.prepareToPlay (sampleRate, blockSize);
+            prepared.store (true);
+            processNumberedBlocks (rebuilt, 1, 300);
+        }
+        done.store (true);
+    });
+
+    int snapshots = 0, broken = 0;
+    while (! done.load())
+    {
+        const bool preparedBefore = prepared.load();
+        rebuilt.copyHistory (maxPoints, left, right);
+        ++snapshots;
+        if (left.empty() && right.empty())
+        {
+            broken += preparedBefore ? 1 : 0;
+            continue;
+        }
+
+        bool whole = left.size() == (size_t) maxPoints && right == negated (left);
+        for (size_t i = 0; whole && i < left.size(); ++i)
+            whole = left[i] == std::max (left[0] - (float) i, 0.0f);
+        broken += whole ? 0 : 1;
+    }
+    audioThread.join();
+
+    EXPECT_EQ (broken, 0) << "of " << snapshots;
+    rebuilt.copyHistory (maxPoints, left, right);
+    EXPECT_EQ (left.front(), 300.0f);
 }
 
 TEST_F (DisplayHistory, PeakSinceLastLookIsTakenByExchange)

@@ -191,6 +191,36 @@ TEST_F (MeteringEngine, EnvelopesRiseWithTheAttackAndFallWithTheRelease)
     }
 }
 
+// Each block steps with its own duration and the time constants in force, both of which may
+// change from one block to the next; the figures follow the formulas to the bit.
+TEST_F (MeteringEngine, EnvelopeAndLoudnessStepWithEachBlocksDurationAndTimeConstants)
+{
+    const struct { int numSamples; float attackMs, releaseMs, level; } blocks[] = {
+        { 480, 300.0f, 300.0f, 0.5f }, { 480, 300.0f, 300.0f, 0.5f }, { 240, 300.0f, 300.0f, 0.5f },
+        { 240, 50.0f, 300.0f, 0.5f },  { 240, 50.0f, 300.0f, 0.1f },  { 240, 50.0f, 800.0f, 0.1f },
+        { 1, 50.0f, 800.0f, 0.1f },    { 4096, 50.0f, 800.0f, 0.9f },
+    };
+
+    float envelope = 0.0f, meanSquare = 0.0f;
+    for (const auto& block : blocks)
+    {
+        setParameter (processor, "attack_ms", block.attackMs);
+        setParameter (processor, "release_ms", block.releaseMs);
+        auto buffer = constantBlock (block.level, block.level, block.numSamples);
+        process (processor, buffer);
+
+        const float dt = (float) block.numSamples / (float) sampleRate;
+        const float milliseconds = block.level >= envelope ? block.attackMs : block.releaseMs;
+        envelope = std::exp (-dt / (milliseconds * 0.001f)) * (envelope - block.level) + block.level;
+        const float alpha = 1.0f - std::exp (-dt / 0.4f);
+        meanSquare = block.level * block.level * alpha + (1.0f - alpha) * meanSquare;
+
+        const auto where = testing::Message() << block.numSamples << " samples, level " << block.level;
+        EXPECT_EQ (newestPair (processor).first, envelope) << where;
+        EXPECT_EQ (processor.loudnessDb.load(), 20.0f * std::log10 (std::sqrt (meanSquare))) << where;
+    }
+}
+
 // ---- Block-level behaviour ----------------------------------------------------------
 TEST_F (MeteringEngine, OutputEqualsInput)
 {
