@@ -105,21 +105,32 @@ juce::String point (juce::Point<float> p)
     return number (p.x) + " " + number (p.y);
 }
 
+// A line back to the contour's start just before its close draws nothing the close does not, and only
+// some JUCE versions write one into glyph outlines, so it is left out.
+juce::String withoutLineBackTo (const juce::String& data, const juce::String& contourStart)
+{
+    const auto lineBack = "L" + contourStart;
+    return data.endsWith (lineBack) ? data.dropLastCharacters (lineBack.length()) : data;
+}
+
 juce::String pathData (const juce::Path& path)
 {
-    juce::String data;
+    juce::String data, contourStart;
 
     for (juce::Path::Iterator i (path); i.next();)
     {
         switch (i.elementType)
         {
-            case juce::Path::Iterator::startNewSubPath: data << "M" << point ({ i.x1, i.y1 }); break;
+            case juce::Path::Iterator::startNewSubPath:
+                contourStart = point ({ i.x1, i.y1 });
+                data << "M" << contourStart;
+                break;
             case juce::Path::Iterator::lineTo: data << "L" << point ({ i.x1, i.y1 }); break;
             case juce::Path::Iterator::quadraticTo: data << "Q" << point ({ i.x1, i.y1 }) << " " << point ({ i.x2, i.y2 }); break;
             case juce::Path::Iterator::cubicTo:
                 data << "C" << point ({ i.x1, i.y1 }) << " " << point ({ i.x2, i.y2 }) << " " << point ({ i.x3, i.y3 });
                 break;
-            case juce::Path::Iterator::closePath: data << "Z"; break;
+            case juce::Path::Iterator::closePath: data = withoutLineBackTo (data, contourStart) + "Z"; break;
             default: break;
         }
     }
@@ -252,7 +263,7 @@ float capitalHeightRatio (const juce::Typeface::Ptr& typeface)
 juce::Path textOutline (const Text& text, const juce::Typeface::Ptr& typeface)
 {
     const auto capitalHeight = (float) (text.baseline - text.capTop);
-    auto outlines = glyphOutlines (text.text, fontFromTypeface (typeface, capitalHeight / capitalHeightRatio (typeface)));
+    auto outlines = glyphOutlines (text.text, unkernedFontFromTypeface (typeface, capitalHeight / capitalHeightRatio (typeface)));
     outlines.applyTransform (juce::AffineTransform::translation ((float) text.left - outlines.getBounds().getX(),
                                                                  (float) text.baseline));
     return outlines;
