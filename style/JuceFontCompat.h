@@ -24,3 +24,15 @@ inline juce::Font fontFromName (const juce::String& typefaceName, float height)
     return juce::Font (typefaceName, height, juce::Font::plain);
 #endif
 }
+
+// The glyphs at their own advances, without the font's kerning. JUCE 8 shapes text and kerns it from
+// the font's positioning table; JUCE 7 reads only the old kerning table, which the product's fonts do
+// not have. Without kerning, both lay a text out alike.
+inline juce::Font unkernedFontFromTypeface (const juce::Typeface::Ptr& typeface, float height)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::Font (juce::FontOptions (typeface).withHeight (height).withFeatureDisabled ("kern"));
+#else
+    return fontFromTypeface (typeface, height);
+#endif
+}

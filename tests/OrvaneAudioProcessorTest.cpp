@@ -280,10 +280,14 @@ TEST (OrvaneAudioProcessorState, BlobIsBinaryXmlOfTheParameterTree)
     for (auto* child : xml->getChildIterator())
         EXPECT_EQ (child->getTagName(), "PARAM");
 
-    auto* mode = xml->getChildByAttribute ("id", "display_mode");
-    ASSERT_NE (mode, nullptr);
-    EXPECT_EQ (mode->getDoubleAttribute ("value"), 1.0);
-    EXPECT_EQ (xml->getChildByAttribute ("id", "floor_db")->getDoubleAttribute ("value"), -60.0);
+    // The tree holds each parameter's value as a float, which JUCE may keep unsnapped.
+    const auto savedValue = [&xml] (const char* id) {
+        const auto* element = xml->getChildByAttribute ("id", id);
+        EXPECT_NE (element, nullptr) << id;
+        return element == nullptr ? std::numeric_limits<float>::quiet_NaN() : (float) element->getDoubleAttribute ("value");
+    };
+    EXPECT_FLOAT_EQ (savedValue ("display_mode"), 1.0f);
+    EXPECT_FLOAT_EQ (savedValue ("floor_db"), -60.0f);
 }
 
 TEST (OrvaneAudioProcessorState, BadBlobsChangeNothing)

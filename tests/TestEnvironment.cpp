@@ -5,10 +5,20 @@
 
 #include <X11/Xlib.h>
 
+// JUCE's own message-loop step on Linux, which its plug-in wrappers also call from outside. The
+// public loop, MessageManager::runDispatchLoopUntil, exists only where modal loops are permitted,
+// and the plug-in these tests exercise permits none. JUCE 7.0.6 moved the step into juce::detail.
 namespace juce
 {
-// JUCE's own message-loop step on Linux, which its plug-in wrappers also call from outside.
+#if JUCE_VERSION >= 0x070006
+namespace detail
+{
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace detail
+using detail::dispatchNextMessageOnSystemQueue;
+#else
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+#endif
 } // namespace juce
 
 namespace TestEnvironment

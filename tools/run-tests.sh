@@ -2,7 +2,11 @@
 # Runs the editor's lifecycle tests under AddressSanitizer and the metering engine's tests under
 # ThreadSanitizer, each in an instrumented build of its own, then builds everything in Release and
 # runs every test through CTest on a virtual display, ending with CTest's summary.
+# With ORVANE_JUCE8_DIR naming a JUCE 8 tree, a Release build against that tree runs every test as well
+# (in build-juce8, before the default build's tests).
 set -euo pipefail
+# A tree named relative to the caller's directory must survive the change of directory below.
+juce8_dir="${ORVANE_JUCE8_DIR:+$(realpath "$ORVANE_JUCE8_DIR")}"
 cd "$(dirname "$0")/.."
 
 ./tools/setup.sh
@@ -34,6 +38,14 @@ cmake --build build-tsan --target orvane_tests -j"$(nproc)"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
     build-tsan/tests/orvane_tests --gtest_filter="$engine_tests"
+
+# ---- Every test, Release, against the JUCE 8 tree -------------------------------------------------
+if [ -n "$juce8_dir" ]; then
+    cmake -S . -B build-juce8 -DCMAKE_BUILD_TYPE=Release -DORVANE_JUCE_DIR="$juce8_dir" > /dev/null
+    cmake --build build-juce8 --config Release -j"$(nproc)"
+    xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
+        ctest --test-dir build-juce8 --build-config Release --output-on-failure
+fi
 
 # ---- Every test, Release -------------------------------------------------------------------
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null

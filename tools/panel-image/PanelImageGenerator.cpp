@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the editor's panel image, VuMeterBackground.svg. Every text is laid out in the real font and
 // written as its glyph outlines, so the image needs no font wherever it is drawn and looks the same
-// everywhere. The output depends only on the two font files: the same fonts give the same bytes.
+// everywhere. The output depends only on the two font files: the same fonts give the same bytes, built
+// on JUCE 7 or JUCE 8.
 //
 // usage: orvane_panel_generator <monospaced font> <bold sans-serif font> <output.svg>
 
@@ -100,26 +101,46 @@ juce::String horizontalLine (double left, double right, double row, const juce::
     return "<path" + attribute ("d", "M" + number (left) + " " + y + "H" + number (right)) + paint + "/>\n";
 }
 
-juce::String point (juce::Point<float> p)
+// Where the points of a path at the layout height land in the panel, in double precision.
+struct Placement
 {
-    return number (p.x) + " " + number (p.y);
+    double scale;
+    juce::Point<double> offset;
+};
+
+juce::String point (float x, float y, const Placement& placement)
+{
+    return number (x * placement.scale + placement.offset.x) + " " + number (y * placement.scale + placement.offset.y);
 }
 
-juce::String pathData (const juce::Path& path)
+// A line back to the contour's start just before its close draws nothing the close does not, and only
+// some JUCE versions write one into glyph outlines, so it is left out.
+juce::String withoutLineBackTo (const juce::String& data, const juce::String& contourStart)
 {
-    juce::String data;
+    const auto lineBack = "L" + contourStart;
+    return data.endsWith (lineBack) ? data.dropLastCharacters (lineBack.length()) : data;
+}
+
+juce::String pathData (const juce::Path& path, const Placement& placement)
+{
+    juce::String data, contourStart;
 
     for (juce::Path::Iterator i (path); i.next();)
     {
+        const auto p1 = point (i.x1, i.y1, placement);
+
         switch (i.elementType)
         {
-            case juce::Path::Iterator::startNewSubPath: data << "M" << point ({ i.x1, i.y1 }); break;
-            case juce::Path::Iterator::lineTo: data << "L" << point ({ i.x1, i.y1 }); break;
-            case juce::Path::Iterator::quadraticTo: data << "Q" << point ({ i.x1, i.y1 }) << " " << point ({ i.x2, i.y2 }); break;
-            case juce::Path::Iterator::cubicTo:
-                data << "C" << point ({ i.x1, i.y1 }) << " " << point ({ i.x2, i.y2 }) << " " << point ({ i.x3, i.y3 });
+            case juce::Path::Iterator::startNewSubPath:
+                contourStart = p1;
+                data << "M" << contourStart;
                 break;
-            case juce::Path::Iterator::closePath: data << "Z"; break;
+            case juce::Path::Iterator::lineTo: data << "L" << p1; break;
+            case juce::Path::Iterator::quadraticTo: data << "Q" << p1 << " " << point (i.x2, i.y2, placement); break;
+            case juce::Path::Iterator::cubicTo:
+                data << "C" << p1 << " " << point (i.x2, i.y2, placement) << " " << point (i.x3, i.y3, placement);
+                break;
+            case juce::Path::Iterator::closePath: data = withoutLineBackTo (data, contourStart) + "Z"; break;
             default: break;
         }
     }
@@ -242,20 +263,22 @@ juce::Path glyphOutlines (const juce::String& text, const juce::Font& font)
     return outlines;
 }
 
-// The capital height as a fraction of the font height, measured on a flat-topped capital.
-float capitalHeightRatio (const juce::Typeface::Ptr& typeface)
+// Texts are laid out at this height and scaled to their size in double precision. JUCE lays glyphs out
+// in single precision, and at the captions' small sizes JUCE 7 and 8 then differ in the fifth decimal,
+// enough to tip a rounded coordinate; at this height the difference shrinks far below the rounding.
+constexpr float layoutHeight = 1000.0f;
+
+// The capital height at the layout height, measured on a flat-topped capital.
+double capitalHeight (const juce::Typeface::Ptr& typeface)
 {
-    constexpr float referenceHeight = 1000.0f;
-    return glyphOutlines ("H", fontFromTypeface (typeface, referenceHeight)).getBounds().getHeight() / referenceHeight;
+    return glyphOutlines ("H", unkernedFontFromTypeface (typeface, layoutHeight)).getBounds().getHeight();
 }
 
-juce::Path textOutline (const Text& text, const juce::Typeface::Ptr& typeface)
+juce::String textPathData (const Text& text, const juce::Typeface::Ptr& typeface)
 {
-    const auto capitalHeight = (float) (text.baseline - text.capTop);
-    auto outlines = glyphOutlines (text.text, fontFromTypeface (typeface, capitalHeight / capitalHeightRatio (typeface)));
-    outlines.applyTransform (juce::AffineTransform::translation ((float) text.left - outlines.getBounds().getX(),
-                                                                 (float) text.baseline));
-    return outlines;
+    const auto outlines = glyphOutlines (text.text, unkernedFontFromTypeface (typeface, layoutHeight));
+    const auto scale = (text.baseline - text.capTop) / capitalHeight (typeface);
+    return pathData (outlines, { scale, { text.left - outlines.getBounds().getX() * scale, text.baseline } });
 }
 
 juce::String textPaths (const juce::Typeface::Ptr& mono, const juce::Typeface::Ptr& boldSans)
@@ -266,7 +289,7 @@ juce::String textPaths (const juce::Typeface::Ptr& mono, const juce::Typeface::P
     {
         const auto& typeface = text.face == Face::mono ? mono : boldSans;
         svg << "<!-- " << text.text << " -->\n"
-            << "<path" << attribute ("d", pathData (textOutline (text, typeface))) << fill (text.colour) << "/>\n";
+            << "<path" << attribute ("d", textPathData (text, typeface)) << fill (text.colour) << "/>\n";
     }
 
     return svg;
