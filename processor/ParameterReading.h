@@ -15,8 +15,18 @@ Parameter* find (const juce::AudioProcessorValueTreeState& state, juce::StringRe
     return dynamic_cast<Parameter*> (state.getParameter (id));
 }
 
-// JUCE stores whatever a host hands it, NaN included, and a NaN would stick in every envelope it
+// JUCE keeps whatever a host hands it, NaN included, and a NaN would stick in every envelope it
 // reaches; such a parameter reads as absent. Infinities never arrive: JUCE limits them to the range.
+inline float readFloat (const juce::AudioProcessorValueTreeState& state, juce::StringRef id, float fallback)
+{
+    // The plain value, not the normalised one: normalising a skewed range costs a power per read.
+    const auto* parameter = find<juce::AudioParameterFloat> (state, id);
+    const float value = parameter != nullptr ? parameter->get() : fallback;
+    return std::isfinite (value) ? value : fallback;
+}
+
+// A bool's normalised value is its stored value and a choice's a linear map of it, so either shows
+// a NaN as cheaply as the value itself.
 template <typename Parameter>
 const Parameter* findNumber (const juce::AudioProcessorValueTreeState& state, juce::StringRef id)
 {
@@ -24,12 +34,6 @@ const Parameter* findNumber (const juce::AudioProcessorValueTreeState& state, ju
     return parameter != nullptr && std::isfinite (static_cast<const juce::AudioProcessorParameter*> (parameter)->getValue())
                ? parameter
                : nullptr;
-}
-
-inline float readFloat (const juce::AudioProcessorValueTreeState& state, juce::StringRef id, float fallback)
-{
-    const auto* parameter = findNumber<juce::AudioParameterFloat> (state, id);
-    return parameter != nullptr ? parameter->get() : fallback;
 }
 
 inline bool readBool (const juce::AudioProcessorValueTreeState& state, juce::StringRef id, bool fallback)
