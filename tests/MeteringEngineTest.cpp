@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EngineTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -306,6 +307,41 @@ TEST_F (MeteringEngine, StereoLinkRaisesBothPeaksToTheLouderButClipsPerChannel)
     }
 }
 
+// Each channel louder in turn, so that a link following one fixed channel shows.
+TEST_F (MeteringEngine, StereoLinkFollowsTheLouderChannelWhicheverItIs)
+{
+    const struct { float left, right; } blocks[] = { { 0.2f, 0.7f }, { 0.6f, 0.1f }, { 0.05f, 0.3f }, { 0.9f, 0.4f } };
+
+    for (const int mode : { rms, peak })
+    {
+        OrvaneAudioProcessor linked, unlinked;
+        for (auto* each : { &linked, &unlinked })
+        {
+            each->prepareToPlay (sampleRate, blockSize);
+            setParameter (*each, "display_mode", (float) mode);
+        }
+        setParameter (linked, "stereo_link", 1.0f);
+
+        float heldPeak = 0.0f;
+        for (const auto& block : blocks)
+        {
+            processConstant (linked, block.left, block.right, 2);
+            processConstant (unlinked, block.left, block.right, 2);
+            const float louder = std::max (block.left, block.right);
+            heldPeak = std::max (heldPeak, louder);
+
+            const auto where = testing::Message() << "mode " << mode << ", " << block.left << " / " << block.right;
+            const auto [envelopeLeft, envelopeRight] = newestPair (unlinked);
+            const float louderEnvelope = std::max (envelopeLeft, envelopeRight);
+            EXPECT_EQ (newestPair (linked), std::make_pair (louderEnvelope, louderEnvelope)) << where;
+            EXPECT_EQ (linked.peakMaxLeft.exchange (0.0f), louder) << where;
+            EXPECT_EQ (linked.peakMaxRight.exchange (0.0f), louder) << where;
+            EXPECT_EQ (linked.peakHoldLeft, heldPeak) << where;
+            EXPECT_EQ (linked.peakHoldRight, heldPeak) << where;
+        }
+    }
+}
+
 TEST_F (MeteringEngine, SampleViewsStoreTheMiddleSampleOfEachBlock)
 {
     const struct { int numSamples, index; } cases[] = { { 1, 0 }, { 2, 1 }, { 3, 1 }, { 512, 256 } };
@@ -388,6 +424,43 @@ TEST_F (MeteringEngine, PeakHoldHoldsForTheHoldTimeThenReleases)
     EXPECT_NEAR (processor.peakHoldLeft / released, envelopeStep (300.0f), 1.0e-5f);
 }
 
+// Blocks of 375 samples at 48 kHz last 2^-7 s, so the remaining hold time counts down without
+// rounding: 0.5 s runs out exactly at the end of the 64th quieter block, 0.51 s between the 65th
+// and the 66th. The held level must start to fall in the block in which the time runs out.
+TEST_F (MeteringEngine, PeakHoldStartsToFallInTheBlockInWhichItsTimeRunsOut)
+{
+    constexpr int samplesPerBlock = 375;
+    constexpr float blockSeconds = 1.0f / 128.0f;
+    const float releaseMs = 120.0f;
+    const float releaseStep = std::exp (-blockSeconds / (releaseMs * 0.001f));
+    const struct { float holdSeconds; int fallingBlock; } cases[] = { { 0.5f, 64 }, { 0.51f, 66 } };
+
+    for (const auto& c : cases)
+    {
+        OrvaneAudioProcessor fresh;
+        fresh.prepareToPlay (sampleRate, samplesPerBlock);
+        setParameter (fresh, "release_ms", releaseMs);
+        setParameter (fresh, "hold_time_sec", c.holdSeconds);
+
+        auto peakBlock = constantBlock (0.9f, 0.6f, samplesPerBlock);
+        auto quietBlock = constantBlock (0.25f, 0.125f, samplesPerBlock);
+        process (fresh, peakBlock);
+        process (fresh, quietBlock, c.fallingBlock - 1);
+        EXPECT_EQ (fresh.peakHoldLeft, 0.9f) << c.holdSeconds << " s";
+        EXPECT_EQ (fresh.peakHoldRight, 0.6f) << c.holdSeconds << " s";
+
+        float left = 0.9f, right = 0.6f;
+        for (int block = c.fallingBlock; block < c.fallingBlock + 3; ++block)
+        {
+            process (fresh, quietBlock);
+            left = releaseStep * (left - 0.25f) + 0.25f;
+            right = releaseStep * (right - 0.125f) + 0.125f;
+            EXPECT_EQ (fresh.peakHoldLeft, left) << c.holdSeconds << " s, block " << block;
+            EXPECT_EQ (fresh.peakHoldRight, right) << c.holdSeconds << " s, block " << block;
+        }
+    }
+}
+
 TEST_F (MeteringEngine, ResetRequestRestartsTheHoldFromTheNextBlock)
 {
     processConstant (processor, 0.9f, 0.8f);
@@ -398,6 +471,30 @@ TEST_F (MeteringEngine, ResetRequestRestartsTheHoldFromTheNextBlock)
     processConstant (processor, 0.3f, 0.2f);
     EXPECT_EQ (processor.peakHoldLeft, 0.3f);
     EXPECT_EQ (processor.peakHoldRight, 0.2f);
+}
+
+// One press clears the hold once: from the next block on it holds and rises again as usual, and a
+// second press clears it again.
+TEST_F (MeteringEngine, ResetClearsTheHoldOnceAndItBuildsUpAgainOverTheNextBlocks)
+{
+    processConstant (processor, 0.9f, 0.8f);
+
+    const struct { bool press; float left, right, heldLeft, heldRight; } blocks[] = {
+        { true, 0.3f, 0.2f, 0.3f, 0.2f },   { false, 0.5f, 0.1f, 0.5f, 0.2f }, { false, 0.2f, 0.15f, 0.5f, 0.2f },
+        { false, 0.1f, 0.4f, 0.5f, 0.4f },  { false, 0.0f, 0.0f, 0.5f, 0.4f }, { true, 0.05f, 0.1f, 0.05f, 0.1f },
+        { false, 0.0f, 0.0f, 0.05f, 0.1f },
+    };
+
+    int number = 0;
+    for (const auto& block : blocks)
+    {
+        if (block.press)
+            processor.resetPeakHold();
+        processConstant (processor, block.left, block.right);
+        EXPECT_EQ (processor.peakHoldLeft, block.heldLeft) << "block " << number;
+        EXPECT_EQ (processor.peakHoldRight, block.heldRight) << "block " << number;
+        ++number;
+    }
 }
 
 TEST_F (MeteringEngine, ElapsedTimeCountsSamplesWithoutAPlayHead)
@@ -524,4 +621,23 @@ TEST_F (MeteringEngine, ProcessBlockAllocatesNothing)
                 });
                 EXPECT_EQ (allocations, 0) << "mode " << mode << ", link " << link;
             }
+}
+
+// The lock is shared with the audio thread, so the copy under it must not reach the allocator; with
+// outputs that already have room for a whole ring, nothing in the call does.
+TEST_F (MeteringEngine, CopyHistoryIntoOutputsWithRoomAllocatesNothing)
+{
+    processConstant (processor, 0.5f, 0.25f, 3);
+    OrvaneAudioProcessor unprepared;
+
+    std::vector<float> left, right;
+    left.reserve (OrvaneAudioProcessor::historyCapacity);
+    right.reserve (OrvaneAudioProcessor::historyCapacity);
+
+    for (auto* each : { &processor, &unprepared })
+        for (const int maxPoints : { 1, 300, OrvaneAudioProcessor::historyCapacity, OrvaneAudioProcessor::historyCapacity + 1, 0 })
+        {
+            const auto allocations = allocationsDuring ([&] { each->copyHistory (maxPoints, left, right); });
+            EXPECT_EQ (allocations, 0) << (each == &processor ? "prepared, " : "unprepared, ") << maxPoints << " points";
+        }
 }
