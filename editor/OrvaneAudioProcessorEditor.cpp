@@ -327,7 +327,11 @@ void OrvaneAudioProcessorEditor::selectDisplayMode (int index)
 
 void OrvaneAudioProcessorEditor::syncDisplayModeTabs()
 {
-    const int index = ParameterReading::readChoice (audioProcessor.apvts, displayModeId, OrvaneAudioProcessor::rmsMode);
+    const auto* mode = findDisplayMode (audioProcessor.apvts);
+    if (mode == nullptr)
+        return;
+
+    const int index = mode->getIndex();
     const auto tabButtons = tabs();
 
     for (size_t i = 0; i < tabButtons.size(); ++i)

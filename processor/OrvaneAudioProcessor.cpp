@@ -120,11 +120,13 @@ void copyNewestFirst (const std::vector<float>& ring, int writeIndex, int count,
 }
 } // namespace
 
-OrvaneAudioProcessor::OrvaneAudioProcessor()
+OrvaneAudioProcessor::OrvaneAudioProcessor() : OrvaneAudioProcessor (createParameterLayout()) {}
+
+OrvaneAudioProcessor::OrvaneAudioProcessor (juce::AudioProcessorValueTreeState::ParameterLayout parameterLayout)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, juce::Identifier { stateType }, createParameterLayout())
+      apvts (*this, nullptr, juce::Identifier { stateType }, std::move (parameterLayout))
 {
 }
 

@@ -29,6 +29,10 @@ public:
     };
 
     OrvaneAudioProcessor();
+
+    // Every reader of a parameter falls back to its default when the parameter is missing or of
+    // another class; this builds the processor over another parameter set, where that happens.
+    explicit OrvaneAudioProcessor (juce::AudioProcessorValueTreeState::ParameterLayout parameterLayout);
     ~OrvaneAudioProcessor() override;
 
     const juce::String getName() const override;

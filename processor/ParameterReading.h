@@ -6,7 +6,7 @@
 #include <cmath>
 
 // Parameters are looked up by ID where they are read and never cached; one that is missing or of
-// another class, or that holds no number, gives the reader's fallback.
+// another class gives the reader's fallback.
 namespace ParameterReading
 {
 template <typename Parameter>
@@ -25,26 +25,18 @@ inline float readFloat (const juce::AudioProcessorValueTreeState& state, juce::S
     return std::isfinite (value) ? value : fallback;
 }
 
-// A bool's normalised value is its stored value and a choice's a linear map of it, so either shows
-// a NaN as cheaply as the value itself.
-template <typename Parameter>
-const Parameter* findNumber (const juce::AudioProcessorValueTreeState& state, juce::StringRef id)
-{
-    const auto* parameter = find<Parameter> (state, id);
-    return parameter != nullptr && std::isfinite (static_cast<const juce::AudioProcessorParameter*> (parameter)->getValue())
-               ? parameter
-               : nullptr;
-}
-
+// A bool holding NaN reads as off, as JUCE's button attachment shows it, so that a toggle never
+// looks off while what it switches stays on.
 inline bool readBool (const juce::AudioProcessorValueTreeState& state, juce::StringRef id, bool fallback)
 {
-    const auto* parameter = findNumber<juce::AudioParameterBool> (state, id);
+    const auto* parameter = find<juce::AudioParameterBool> (state, id);
     return parameter != nullptr ? parameter->get() : fallback;
 }
 
+// A choice never holds NaN: JUCE rounds whatever it is handed to an index on the way in.
 inline int readChoice (const juce::AudioProcessorValueTreeState& state, juce::StringRef id, int fallback)
 {
-    const auto* parameter = findNumber<juce::AudioParameterChoice> (state, id);
+    const auto* parameter = find<juce::AudioParameterChoice> (state, id);
     return parameter != nullptr ? parameter->getIndex() : fallback;
 }
 } // namespace ParameterReading

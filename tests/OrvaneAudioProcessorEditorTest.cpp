@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
@@ -287,6 +288,48 @@ TEST_F (EditorTest, AutomationOfTheModeFromAnotherThreadLightsItsTabOnceMessages
     EXPECT_EQ (gestures.begins, 0);
 }
 
+// Without a display_mode choice there is no mode to show: building the editor, a sync, a click on
+// a tab and a change of the parameter of that name all leave the tabs as they are.
+TEST (EditorWithoutAModeChoice, LeavesTheTabsAsTheyAre)
+{
+    using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
+    const auto withoutMode = [] { return Layout(); };
+    const auto withModeAsSwitch = [] {
+        Layout layout;
+        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "display_mode", 1 }, "Display Mode", true));
+        return layout;
+    };
+    const struct { const char* what; std::function<Layout()> layout; } cases[] {
+        { "missing", withoutMode },
+        { "a bool", withModeAsSwitch },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        OrvaneAudioProcessor processor (c.layout());
+        OrvaneAudioProcessorEditor editor (processor);
+        const auto tab = [&editor] (const char* name) -> juce::Button& {
+            return dynamic_cast<juce::Button&> (*Access::child (editor, name));
+        };
+        const auto litTabs = [&tab] {
+            return std::array<bool, 4> { tab ("waveTab").getToggleState(), tab ("rmsTab").getToggleState(),
+                                         tab ("peakTab").getToggleState(), tab ("lissaTab").getToggleState() };
+        };
+        EXPECT_EQ (litTabs(), (std::array<bool, 4> { false, false, false, false }));
+
+        tab ("peakTab").setToggleState (true, juce::dontSendNotification);
+        editor.syncDisplayModeTabs();
+        EXPECT_EQ (litTabs(), (std::array<bool, 4> { false, false, true, false }));
+
+        tab ("waveTab").triggerClick();
+        if (auto* mode = processor.apvts.getParameter ("display_mode"))
+            mode->setValueNotifyingHost (0.0f);
+        TestEnvironment::pumpMessages (30);
+        EXPECT_EQ (litTabs(), (std::array<bool, 4> { false, false, true, false }));
+    }
+}
+
 TEST_F (EditorTest, PeakHoldSwitchesTheHoldTimeSliderAndItsThumb)
 {
     const struct
@@ -370,11 +413,14 @@ TEST_F (EditorTest, AClickWhereAValueLabelOverlapsASliderMovesTheSlider)
     }
 }
 
-TEST_F (EditorTest, ParametersAHostSetsToNaNReadAsTheirDefaultsInEngineDisplayAndEditor)
+TEST_F (EditorTest, ParametersAHostSetsToNaNReadAsDefaultsOrSwitchedOffInEngineDisplayAndEditor)
 {
+    // A NaN float reads as its default; a NaN switch as off, as JUCE's button attachment shows it.
     OrvaneAudioProcessor reference;
     reference.setPlayConfigDetails (2, 2, engine_test::sampleRate, engine_test::blockSize);
     reference.prepareToPlay (engine_test::sampleRate, engine_test::blockSize);
+    for (const char* id : { "show_grid", "show_fill", "show_peak_hold", "stereo_link" })
+        engine_test::setParameter (reference, id, 0.0f);
     OrvaneAudioProcessorEditor referenceEditor (reference);
 
     // JUCE itself rounds a NaN handed to a choice to an index; every other parameter keeps it.
@@ -417,6 +463,9 @@ TEST_F (EditorTest, ParametersAHostSetsToNaNReadAsTheirDefaultsInEngineDisplayAn
     for (const char* name : { "windowValueLabel", "zoomValueLabel", "floorValueLabel", "ceilingValueLabel",
                               "headroomValueLabel", "attackValueLabel", "releaseValueLabel", "holdTimeValueLabel" })
         EXPECT_EQ (text (name), dynamic_cast<juce::Label&> (*Access::child (referenceEditor, name)).getText()) << name;
+    for (const char* name : { "gridToggle", "fillToggle", "peakHoldToggle", "stereoLinkToggle" })
+        EXPECT_FALSE (get<juce::Button> (name).getToggleState()) << name;
+    EXPECT_FALSE (get<juce::Slider> ("holdTimeSlider").isEnabled());
     EXPECT_EQ (litTabs(), (std::array<bool, 4> { false, true, false, false }));
 }
 

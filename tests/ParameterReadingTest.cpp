@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "processor/ParameterReading.h"
+
+#include "processor/OrvaneAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace
+{
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+
+juce::AudioProcessorValueTreeState::ParameterLayout readerLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "switch", 1 }, "Switch", true),
+                std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "level", 1 }, "Level",
+                                                             juce::NormalisableRange<float> { 0.0f, 10.0f }, 4.0f),
+                std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "choice", 1 }, "Choice",
+                                                              juce::StringArray { "A", "B", "C" }, 2));
+    return layout;
+}
+
+void setNormalised (OrvaneAudioProcessor& processor, const char* id, float normalised)
+{
+    processor.apvts.getParameter (id)->setValueNotifyingHost (normalised);
+}
+} // namespace
+
+// A bool reads as JUCE's own get() does, on from 0.5 up, so NaN reads off whatever the fallback.
+TEST (ParameterReading, BoolsReadOnFromOneHalfAndNaNReadsOff)
+{
+    const struct { float stored; bool on; } cases[] = {
+        { 1.0f, true }, { 0.5f, true }, { std::nextafter (0.5f, 0.0f), false }, { 0.0f, false }, { notANumber, false },
+    };
+
+    OrvaneAudioProcessor processor (readerLayout());
+    for (const auto& c : cases)
+    {
+        setNormalised (processor, "switch", c.stored);
+        for (const bool fallback : { false, true })
+            EXPECT_EQ (ParameterReading::readBool (processor.apvts, "switch", fallback), c.on)
+                << c.stored << ", fallback " << fallback;
+    }
+}
+
+// A NaN float has no value to follow and reads as the fallback; a choice never holds NaN, as JUCE
+// rounds it to the first index on the way in.
+TEST (ParameterReading, NaNFloatsReadTheFallbackAndNaNChoicesTheFirstIndex)
+{
+    OrvaneAudioProcessor processor (readerLayout());
+    ASSERT_EQ (ParameterReading::readFloat (processor.apvts, "level", -1.0f), 4.0f);
+    ASSERT_EQ (ParameterReading::readChoice (processor.apvts, "choice", -1), 2);
+
+    setNormalised (processor, "level", notANumber);
+    setNormalised (processor, "choice", notANumber);
+    EXPECT_EQ (ParameterReading::readFloat (processor.apvts, "level", -1.0f), -1.0f);
+    EXPECT_EQ (ParameterReading::readChoice (processor.apvts, "choice", -1), 0);
+}
+
+TEST (ParameterReading, MissingParametersAndOnesOfAnotherClassReadTheFallback)
+{
+    OrvaneAudioProcessor processor (readerLayout());
+    const auto& state = processor.apvts;
+
+    for (const char* id : { "absent", "switch", "choice" })
+        EXPECT_EQ (ParameterReading::readFloat (state, id, -1.0f), -1.0f) << id;
+    for (const char* id : { "absent", "level", "choice" })
+    {
+        EXPECT_TRUE (ParameterReading::readBool (state, id, true)) << id;
+        EXPECT_FALSE (ParameterReading::readBool (state, id, false)) << id;
+    }
+    for (const char* id : { "absent", "switch", "level" })
+        EXPECT_EQ (ParameterReading::readChoice (state, id, -1), -1) << id;
+}
