@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-// SSE2 is part of every x86-64 processor, so no run-time dispatch is needed.
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+// SSE2 is part of every x86-64 processor, so no run-time dispatch is needed. ORVANE_BLOCK_MEASURES_PORTABLE
+// forces the portable lanes, so that the tests check them on a machine that has SSE2 as well.
+#if ! defined(ORVANE_BLOCK_MEASURES_PORTABLE) \
+    && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
     #define ORVANE_BLOCK_MEASURES_SSE2 1
     #include <emmintrin.h>
 #else

@@ -150,12 +150,18 @@ TEST (BlockMeasures, NonFiniteSamplesMeasureAsTheSerialFormulasDo)
             }
 }
 
+// The peak starts from +0 and keeps its running value when a magnitude only ties it, so a run of
+// negative zeros measures +0; a start from -0 in the lanes or before the samples left over after
+// them would show here. Runs of lanes alone, of left-over samples alone, and of both.
 TEST (BlockMeasures, PeakOfNegativeZerosIsPositiveZero)
 {
-    const auto block = constantBlock (-0.0f, 21);
-    const auto peak = BlockMeasures::peak (block.buffer, 1, 0, 21);
-    EXPECT_EQ (peak, 0.0f);
-    EXPECT_FALSE (std::signbit (peak));
+    for (const int count : { 5, 16, 21 })
+    {
+        const auto block = constantBlock (-0.0f, count);
+        const auto peak = BlockMeasures::peak (block.buffer, 1, 0, count);
+        EXPECT_EQ (peak, 0.0f) << count << " samples";
+        EXPECT_FALSE (std::signbit (peak)) << count << " samples";
+    }
 }
 
 TEST (BlockMeasures, AbsentChannelOrNoSamplesMeasureZero)
