@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -578,6 +579,48 @@ TEST (OrvaneAudioProcessorStateFuzz, MangledBlobsLeaveEveryParameterInRangeAndAV
             for (const auto& [id, value] : savedValues)
                 EXPECT_FLOAT_EQ (valueOf (processor, id), valueOf (donor, id)) << id;
         }
+    }
+}
+
+// An element may carry its value more than once. Copies that are no finite number count for
+// nothing however many there are: the parameter takes the first finite copy, or its default when
+// there is none, and every other parameter its saved value. The text goes to the loader as it is.
+TEST (OrvaneAudioProcessorState, RepeatedNonFiniteValuesInABlobLeaveTheirParametersAtTheirDefaults)
+{
+    const struct
+    {
+        const char* id;
+        std::vector<const char*> copies;
+        float expected;
+    } cases[] = {
+        { "zoom", { "inf", "inf" }, 1.0f },
+        { "window_sec", { "-inf", "nan", "inf" }, 2.0f },
+        { "headroom_db", { "-inf", "-inf", "-inf" }, -18.0f },
+        { "attack_ms", { "inf", "nan", "25" }, 25.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        juce::String text ("<PARAMETERS>");
+        for (const auto& [id, saved] : savedValues)
+        {
+            text << "<PARAM id=\"" << id << "\"";
+            if (juce::String (id) == c.id)
+                for (const char* copy : c.copies)
+                    text << " value=\"" << copy << "\"";
+            else
+                text << " value=\"" << saved << "\"";
+            text << "/>";
+        }
+        text << "</PARAMETERS>";
+
+        OrvaneAudioProcessor processor;
+        const auto blob = binaryXml (text, (juce::uint32) text.getNumBytesAsUTF8());
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+
+        for (const auto& [id, saved] : savedValues)
+            EXPECT_FLOAT_EQ (valueOf (processor, id), juce::String (id) == c.id ? c.expected : saved) << id;
     }
 }
 
