@@ -148,10 +148,14 @@ OrvaneAudioProcessorEditor::OrvaneAudioProcessorEditor (OrvaneAudioProcessor& or
     addChildren();
     attachControls();
 
+    const auto showSliderValues = [this] {
+        replaceNonNumberSliderValues();
+        updateValueLabels();
+    };
     for (auto* slider : sliders())
-        slider->onValueChange = [this] { updateValueLabels(); };
+        slider->onValueChange = showSliderValues;
 
-    updateValueLabels();
+    showSliderValues();
     updatePeakHoldControls();
     headroomPresetBar->refreshSelection();
 
@@ -338,7 +342,7 @@ void OrvaneAudioProcessorEditor::syncDisplayModeTabs()
         tabButtons[i]->setToggleState ((int) i == index, juce::dontSendNotification);
 }
 
-void OrvaneAudioProcessorEditor::showDefaultsForNonNumbers()
+void OrvaneAudioProcessorEditor::replaceNonNumberSliderValues()
 {
     // The attachment sets each slider's double-click value to its parameter's default.
     for (auto* slider : sliders())
@@ -349,8 +353,6 @@ void OrvaneAudioProcessorEditor::showDefaultsForNonNumbers()
 void OrvaneAudioProcessorEditor::updateValueLabels()
 {
     using namespace OrvaneReadouts;
-
-    showDefaultsForNonNumbers();
 
     setLabelText (windowValueLabel, oneDecimalText (windowSlider.getValue(), "s"));
     setLabelText (zoomValueLabel, oneDecimalText (zoomSlider.getValue(), "x"));

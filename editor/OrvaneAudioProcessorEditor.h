@@ -95,7 +95,7 @@ private:
     // value to itself for ever (NaN never equals itself), keeping the message thread busy. Such a
     // slider shows its parameter's default instead, the value the engine and the display read, until
     // the host sets a number again; without a notification, as the parameter itself is not changed.
-    void showDefaultsForNonNumbers();
+    void replaceNonNumberSliderValues();
     void selectDisplayMode (int index);
     void clearClipIndicator();
     void postToMessageThread (void (OrvaneAudioProcessorEditor::*update)());

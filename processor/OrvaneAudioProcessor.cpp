@@ -185,19 +185,23 @@ void OrvaneAudioProcessor::prepareToPlay (double sampleRate, int)
 
 void OrvaneAudioProcessor::releaseResources() {}
 
+// The block's duration and the parameters it is metered with.
 struct OrvaneAudioProcessor::BlockSettings
 {
+    float blockSeconds;
     float attackTau, releaseTau, holdSeconds;
     bool linked;
     int mode;
 };
 
-struct OrvaneAudioProcessor::BlockDecays
+void OrvaneAudioProcessor::BlockDecays::update (float blockSeconds, float attackTau, float releaseTau)
 {
-    float attack, release, loudness;
-};
+    attackStep.update (blockSeconds, attackTau);
+    releaseStep.update (blockSeconds, releaseTau);
+    loudnessStep.update (blockSeconds, loudnessTimeConstantSeconds);
+}
 
-float OrvaneAudioProcessor::CachedDecay::get (float blockSeconds, float timeConstant)
+void OrvaneAudioProcessor::BlockDecays::Step::update (float blockSeconds, float timeConstant)
 {
     // Written so that a NaN input never matches and is always recomputed.
     if (! (blockSeconds == dt && timeConstant == tau))
@@ -206,7 +210,6 @@ float OrvaneAudioProcessor::CachedDecay::get (float blockSeconds, float timeCons
         tau = timeConstant;
         decay = std::exp (-dt / tau);
     }
-    return decay;
 }
 
 struct OrvaneAudioProcessor::ChannelMeasures
@@ -232,20 +235,18 @@ void OrvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (numInputs == 0 || numSamples <= 0)
         return;
 
-    const float dt = (float) numSamples / (float) meterSampleRate;
     const int middle = std::min (numSamples / 2, numSamples - 1);
     const bool hasRight = numInputs > 1;
 
     const auto left = measureChannel (buffer, 0, numSamples, middle);
     const auto right = hasRight ? measureChannel (buffer, 1, numSamples, middle) : left;
-    const auto settings = readBlockSettings();
-    const BlockDecays decays { attackDecayCache.get (dt, settings.attackTau), releaseDecayCache.get (dt, settings.releaseTau),
-                               loudnessDecayCache.get (dt, loudnessTimeConstantSeconds) };
+    const auto settings = readBlockSettings ((float) numSamples / (float) meterSampleRate);
+    decays.update (settings.blockSeconds, settings.attackTau, settings.releaseTau);
 
-    const auto [displayLeft, displayRight] = followDisplayValues (left, right, settings, decays);
-    followPeaks (left.peak, right.peak, settings, decays.release, dt);
+    const auto [displayLeft, displayRight] = followDisplayValues (left, right, settings);
+    followPeaks (left.peak, right.peak, settings);
     latchClips (left, right, hasRight);
-    followLoudness (hasRight ? (right.rms + left.rms) * 0.5f : left.rms, decays.loudness);
+    followLoudness (hasRight ? (right.rms + left.rms) * 0.5f : left.rms);
     advanceElapsedTime (numSamples);
     appendHistory (displayLeft, displayRight);
 }
@@ -266,9 +267,10 @@ OrvaneAudioProcessor::ChannelMeasures OrvaneAudioProcessor::measureChannel (cons
     return { rms, peak, buffer.getSample (channel, middle), clipped };
 }
 
-OrvaneAudioProcessor::BlockSettings OrvaneAudioProcessor::readBlockSettings() const
+OrvaneAudioProcessor::BlockSettings OrvaneAudioProcessor::readBlockSettings (float blockSeconds) const
 {
     BlockSettings settings {};
+    settings.blockSeconds = blockSeconds;
     settings.attackTau = timeConstant (ParameterReading::readFloat (apvts, "attack_ms", defaultAttackMs));
     settings.releaseTau = timeConstant (ParameterReading::readFloat (apvts, "release_ms", defaultReleaseMs));
     settings.holdSeconds = ParameterReading::readFloat (apvts, "hold_time_sec", defaultHoldSeconds);
@@ -279,8 +281,7 @@ OrvaneAudioProcessor::BlockSettings OrvaneAudioProcessor::readBlockSettings() co
 
 std::pair<float, float> OrvaneAudioProcessor::followDisplayValues (const ChannelMeasures& left,
                                                                    const ChannelMeasures& right,
-                                                                   const BlockSettings& settings,
-                                                                   const BlockDecays& decays)
+                                                                   const BlockSettings& settings)
 {
     // A level trace rises again from silence after every mode switch.
     if (settings.mode != lastDisplayMode)
@@ -292,23 +293,22 @@ std::pair<float, float> OrvaneAudioProcessor::followDisplayValues (const Channel
 
     if (settings.mode == rmsMode)
     {
-        rmsEnvelopeLeft = followRms (rmsEnvelopeLeft, left.rms, decays.attack, decays.release);
-        rmsEnvelopeRight = followRms (rmsEnvelopeRight, right.rms, decays.attack, decays.release);
+        rmsEnvelopeLeft = followRms (rmsEnvelopeLeft, left.rms, decays.attack(), decays.release());
+        rmsEnvelopeRight = followRms (rmsEnvelopeRight, right.rms, decays.attack(), decays.release());
         return linkedPair (rmsEnvelopeLeft, rmsEnvelopeRight, settings.linked);
     }
 
     if (settings.mode == peakMode)
     {
-        peakEnvelopeLeft = followPeak (peakEnvelopeLeft, left.peak, decays.release);
-        peakEnvelopeRight = followPeak (peakEnvelopeRight, right.peak, decays.release);
+        peakEnvelopeLeft = followPeak (peakEnvelopeLeft, left.peak, decays.release());
+        peakEnvelopeRight = followPeak (peakEnvelopeRight, right.peak, decays.release());
         return linkedPair (peakEnvelopeLeft, peakEnvelopeRight, settings.linked);
     }
 
     return { left.middleSample, right.middleSample };
 }
 
-void OrvaneAudioProcessor::followPeaks (float peakLeft, float peakRight, const BlockSettings& settings,
-                                        float releaseDecay, float dt)
+void OrvaneAudioProcessor::followPeaks (float peakLeft, float peakRight, const BlockSettings& settings)
 {
     // A locked exchange every block costs more than a load; it runs only when a request is waiting.
     if (holdResetRequested.load (std::memory_order_relaxed) && holdResetRequested.exchange (false))
@@ -318,8 +318,8 @@ void OrvaneAudioProcessor::followPeaks (float peakLeft, float peakRight, const B
     }
 
     const auto [inputLeft, inputRight] = linkedPair (peakLeft, peakRight, settings.linked);
-    holdPeak (holdLevelLeft, holdTimerLeft, inputLeft, settings.holdSeconds, releaseDecay, dt);
-    holdPeak (holdLevelRight, holdTimerRight, inputRight, settings.holdSeconds, releaseDecay, dt);
+    holdPeak (holdLevelLeft, holdTimerLeft, inputLeft, settings.holdSeconds, decays.release(), settings.blockSeconds);
+    holdPeak (holdLevelRight, holdTimerRight, inputRight, settings.holdSeconds, decays.release(), settings.blockSeconds);
 
     // Relaxed throughout: each reading stands alone.
     peakHoldLeft.store (holdLevelLeft, std::memory_order_relaxed);
@@ -336,9 +336,9 @@ void OrvaneAudioProcessor::latchClips (const ChannelMeasures& left, const Channe
         clipRight.store (true, std::memory_order_relaxed);
 }
 
-void OrvaneAudioProcessor::followLoudness (float blockRms, float decay)
+void OrvaneAudioProcessor::followLoudness (float blockRms)
 {
-    const float alpha = 1.0f - decay;
+    const float alpha = 1.0f - decays.loudness();
     loudnessMeanSquare = boundedMeanSquare (blockRms * blockRms * alpha + (1.0f - alpha) * loudnessMeanSquare);
 
     const float level = 20.0f * std::log10 (std::sqrt (std::max (loudnessMeanSquare, loudnessMeanSquareFloor)));

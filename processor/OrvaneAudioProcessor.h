@@ -87,29 +87,42 @@ private:
     float loudnessMeanSquare = 0.0f;
     int lastDisplayMode = -1;
 
-    // expf (-dt / tau) for the inputs it was last asked about: the block duration and the time
-    // constants change only when the host's block size or a time parameter does.
-    struct CachedDecay
+    // expf (-dt / tau) of the block's three steps: the attack, the release and the loudness. The
+    // block's duration and the time constants change only when the host's block size or a time
+    // parameter does, so each decay is recomputed only when its own inputs change.
+    class BlockDecays
     {
-        float dt = std::numeric_limits<float>::quiet_NaN(), tau = std::numeric_limits<float>::quiet_NaN();
-        float decay = 0.0f;
+    public:
+        void update (float blockSeconds, float attackTau, float releaseTau);
 
-        float get (float blockSeconds, float timeConstant);
+        float attack() const noexcept { return attackStep.decay; }
+        float release() const noexcept { return releaseStep.decay; }
+        float loudness() const noexcept { return loudnessStep.decay; }
+
+    private:
+        struct Step
+        {
+            float dt = std::numeric_limits<float>::quiet_NaN(), tau = std::numeric_limits<float>::quiet_NaN();
+            float decay = 0.0f;
+
+            void update (float blockSeconds, float timeConstant);
+        };
+
+        Step attackStep, releaseStep, loudnessStep;
     };
-    CachedDecay attackDecayCache, releaseDecayCache, loudnessDecayCache;
+    BlockDecays decays;
 
     struct BlockSettings;
-    struct BlockDecays;
     struct ChannelMeasures;
 
     static ChannelMeasures measureChannel (const juce::AudioBuffer<float>& buffer, int channel, int numSamples,
                                            int middle);
-    BlockSettings readBlockSettings() const;
+    BlockSettings readBlockSettings (float blockSeconds) const;
     std::pair<float, float> followDisplayValues (const ChannelMeasures& left, const ChannelMeasures& right,
-                                                 const BlockSettings& settings, const BlockDecays& decays);
-    void followPeaks (float peakLeft, float peakRight, const BlockSettings& settings, float releaseDecay, float dt);
+                                                 const BlockSettings& settings);
+    void followPeaks (float peakLeft, float peakRight, const BlockSettings& settings);
     void latchClips (const ChannelMeasures& left, const ChannelMeasures& right, bool hasRight);
-    void followLoudness (float blockRms, float decay);
+    void followLoudness (float blockRms);
     void advanceElapsedTime (int numSamples);
     void appendHistory (float left, float right);
 
