@@ -4,15 +4,20 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <typeinfo>
 
 // Parameters are looked up by ID where they are read and never cached; one that is missing or of
 // another class, or that holds no number, gives the reader's fallback.
 namespace ParameterReading
 {
+// The cast checks for the expected class itself, as every parameter of ours is created: comparing
+// the type costs a few instructions where dynamic_cast searches the class hierarchy, and the audio
+// thread reads five parameters a block.
 template <typename Parameter>
 Parameter* find (const juce::AudioProcessorValueTreeState& state, juce::StringRef id)
 {
-    return dynamic_cast<Parameter*> (state.getParameter (id));
+    auto* parameter = state.getParameter (id);
+    return parameter != nullptr && typeid (*parameter) == typeid (Parameter) ? static_cast<Parameter*> (parameter) : nullptr;
 }
 
 // JUCE keeps whatever a host hands it, NaN included, and a NaN would stick in every envelope it
