@@ -254,8 +254,7 @@ void OrvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 OrvaneAudioProcessor::ChannelMeasures OrvaneAudioProcessor::measureChannel (const juce::AudioBuffer<float>& buffer,
                                                                             int channel, int numSamples, int middle)
 {
-    const float peak = BlockMeasures::peak (buffer, channel, 0, numSamples);
-    const float rms = BlockMeasures::rms (buffer, channel, 0, numSamples);
+    const auto [rms, peak] = BlockMeasures::measure (buffer, channel, 0, numSamples);
     const bool clipped = peak >= clipThreshold;
 
     // Any NaN or infinite sample makes the sum of squares non-finite. Such a channel block is

@@ -4,15 +4,22 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <typeinfo>
 
 // Parameters are looked up by ID where they are read and never cached; one that is missing or of
 // another class gives the reader's fallback.
 namespace ParameterReading
 {
+// Every parameter of ours is exactly the class it is read as, so the type is compared first: that
+// costs a few instructions where dynamic_cast searches the class hierarchy, and the audio thread
+// reads five parameters a block. Any other parameter still gets the full cast.
 template <typename Parameter>
 Parameter* find (const juce::AudioProcessorValueTreeState& state, juce::StringRef id)
 {
-    return dynamic_cast<Parameter*> (state.getParameter (id));
+    auto* parameter = state.getParameter (id);
+    if (parameter != nullptr && typeid (*parameter) == typeid (Parameter))
+        return static_cast<Parameter*> (parameter);
+    return dynamic_cast<Parameter*> (parameter);
 }
 
 // JUCE keeps whatever a host hands it, NaN included, and a NaN would stick in every envelope it

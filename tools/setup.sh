@@ -9,6 +9,7 @@ packages=(
     libasound2-dev libgl-dev
     fonts-jetbrains-mono fonts-sora
     libgtest-dev libgmock-dev libbenchmark-dev
+    lv2-dev x42-plugins
     xvfb xauth
     dpkg-dev file lintian
 )
