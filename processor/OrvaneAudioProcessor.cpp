@@ -4,6 +4,7 @@
 #include "editor/OrvaneAudioProcessorEditor.h"
 #include "processor/BlockMeasures.h"
 #include "processor/ParameterReading.h"
+#include "processor/StateXmlReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -442,7 +443,7 @@ void OrvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = StateXmlReader::read (data, sizeInBytes);
 
     // Hosts hand back whatever they stored; anything but our own tree is ignored.
     if (xml != nullptr && xml->getTagName().equalsIgnoreCase (stateType))

@@ -11,6 +11,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
     dpkg-dev file lintian
+    libexpat1-dev
+    clang libclang-rt-14-dev
 )
 
 missing=()
