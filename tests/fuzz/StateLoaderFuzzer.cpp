@@ -79,10 +79,14 @@ void checkSavedStateRestoresTheSameValues (OrvaneAudioProcessor& processor)
 }
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize (int*, char***);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // Parameters and their listeners expect JUCE's message manager; it lives until the fuzzer exits.
-    static const juce::ScopedJuceInitialiser_GUI juce;
+    // Parameters and their listeners expect JUCE's message manager. It is never shut down: at exit,
+    // JUCE's own statics may already be gone.
+    juce::initialiseJuce_GUI();
     return 0;
 }
 
