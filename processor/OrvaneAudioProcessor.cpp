@@ -4,6 +4,7 @@
 #include "editor/OrvaneAudioProcessorEditor.h"
 #include "processor/BlockMeasures.h"
 #include "processor/ParameterReading.h"
+#include "processor/StateXmlReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -420,15 +421,13 @@ namespace
 {
 // JUCE reads a stored "nan" as NaN and keeps it. A child without a value sets its parameter to the
 // default, so a value that is no finite number is dropped; the rest of the state applies as it stands.
-// JUCE looks at every child of the root for an id, whatever its tag, so every child is cleaned. An
-// element may repeat an attribute; JUCE keeps every copy and reads the first, so copies are dropped
-// until the first one left is a finite number.
+// JUCE looks at every child of the root for an id, whatever its tag, so every child is cleaned.
 juce::ValueTree withoutNonFiniteValues (juce::ValueTree state)
 {
     const juce::Identifier value { "value" };
 
     for (auto child : state)
-        while (child.hasProperty (value) && ! std::isfinite (static_cast<float> (child.getProperty (value))))
+        if (child.hasProperty (value) && ! std::isfinite (static_cast<float> (child.getProperty (value))))
             child.removeProperty (value, nullptr);
 
     return state;
@@ -443,7 +442,7 @@ void OrvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = StateXmlReader::read (data, sizeInBytes);
 
     // Hosts hand back whatever they stored; anything but our own tree is ignored.
     if (xml != nullptr && xml->getTagName().equalsIgnoreCase (stateType))

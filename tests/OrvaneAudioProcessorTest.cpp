@@ -585,18 +585,20 @@ TEST (OrvaneAudioProcessorStateFuzz, MangledBlobsLeaveEveryParameterInRangeAndAV
 // An element may carry its value more than once. Copies that are no finite number count for
 // nothing however many there are: the parameter takes the first finite copy, or its default when
 // there is none, and every other parameter its saved value. The text goes to the loader as it is.
-TEST (OrvaneAudioProcessorState, RepeatedNonFiniteValuesInABlobLeaveTheirParametersAtTheirDefaults)
+TEST (OrvaneAudioProcessorState, ABlobThatRepeatsAValueIsIgnoredWhateverItsCopies)
 {
+    // A repeated attribute is not XML: however the copies mix finite and non-finite numbers, no
+    // copy applies, and neither does any other value of the blob: every parameter keeps what it held.
     const struct
     {
         const char* id;
         std::vector<const char*> copies;
-        float expected;
     } cases[] = {
-        { "zoom", { "inf", "inf" }, 1.0f },
-        { "window_sec", { "-inf", "nan", "inf" }, 2.0f },
-        { "headroom_db", { "-inf", "-inf", "-inf" }, -18.0f },
-        { "attack_ms", { "inf", "nan", "25" }, 25.0f },
+        { "zoom", { "inf", "inf" } },
+        { "window_sec", { "-inf", "nan", "inf" } },
+        { "headroom_db", { "-inf", "-inf", "-inf" } },
+        { "attack_ms", { "inf", "nan", "25" } },
+        { "release_ms", { "400", "inf" } },
     };
 
     for (const auto& c : cases)
@@ -616,11 +618,12 @@ TEST (OrvaneAudioProcessorState, RepeatedNonFiniteValuesInABlobLeaveTheirParamet
         text << "</PARAMETERS>";
 
         OrvaneAudioProcessor processor;
+        setAll (processor, currentValues);
         const auto blob = binaryXml (text, (juce::uint32) text.getNumBytesAsUTF8());
         processor.setStateInformation (blob.getData(), (int) blob.getSize());
 
-        for (const auto& [id, saved] : savedValues)
-            EXPECT_FLOAT_EQ (valueOf (processor, id), juce::String (id) == c.id ? c.expected : saved) << id;
+        for (const auto& [id, current] : currentValues)
+            EXPECT_FLOAT_EQ (valueOf (processor, id), current) << id;
     }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the editor's lifecycle tests under AddressSanitizer and the metering engine's tests under
-# ThreadSanitizer, each in an instrumented build of its own, then builds everything in Release and
-# runs every test through CTest on a virtual display, ending with CTest's summary.
+# Runs the editor's lifecycle tests under AddressSanitizer, the state loader under libFuzzer and the
+# metering engine's tests under ThreadSanitizer, each in an instrumented build of its own, then builds
+# everything in Release and runs every test through CTest on a virtual display, ending with CTest's
+# summary.
 # With ORVANE_JUCE8_DIR naming a JUCE 8 tree, a Release build against that tree runs every test as well
 # (in build-juce8, before the default build's tests).
 set -euo pipefail
@@ -23,12 +24,23 @@ cmake --build build-asan --target orvane_tests -j"$(nproc)"
 asan_log="build-asan/editor-lifecycle.log"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
-    build-asan/tests/orvane_tests --gtest_filter='EditorLifecycleTest.*:OrvaneAudioProcessorStateFuzz.*' 2>&1 | tee "$asan_log"
+    build-asan/tests/orvane_tests --gtest_filter='EditorLifecycleTest.*:OrvaneAudioProcessorState*:StateXmlReader.*' 2>&1 | tee "$asan_log"
 
 if grep -q "Leaked objects detected" "$asan_log"; then
     echo "JUCE's leak detector found leaked objects (see above)" >&2
     exit 1
 fi
+
+# ---- libFuzzer: the state loader for a minute, from the committed seeds ------------------------------
+# Built with clang, everything instrumented, in a build of its own. A crash, a sanitizer report, a failed
+# check or an input that takes longer than the timeout (a hang) stops it with the input printed and
+# written to build-fuzz/, and fails the step.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DORVANE_FUZZ=ON \
+    -DORVANE_BUILD_TESTS=OFF -DORVANE_BUILD_BENCHMARKS=OFF > /dev/null
+cmake --build build-fuzz --target orvane_state_fuzzer -j"$(nproc)"
+mkdir -p build-fuzz/corpus
+build-fuzz/tests/fuzz/orvane_state_fuzzer -max_total_time=60 -timeout=5 -print_final_stats=1 \
+    -artifact_prefix=build-fuzz/ build-fuzz/corpus tests/fuzz/corpus
 
 # ---- ThreadSanitizer: the metering engine's tests again, in a separate instrumented build ----------
 # Only the tests binary is built there; the audio and message threads meet in these tests.

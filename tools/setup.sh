@@ -12,6 +12,8 @@ packages=(
     lv2-dev x42-plugins
     xvfb xauth
     dpkg-dev file lintian
+    libexpat1-dev
+    clang libclang-rt-14-dev
 )
 
 missing=()

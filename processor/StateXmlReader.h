@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+// Reads the XML a host hands back in a state blob. The blob is framed as
+// juce::AudioProcessor::copyXmlToBinary writes it; the text inside comes from outside, so it is parsed
+// by expat, which checks its UTF-8 and its well-formedness, rather than by JUCE's XmlDocument.
+namespace StateXmlReader
+{
+// The document's root element, or nullptr for a blob that is not framed XML, whose text is not valid
+// UTF-8 or not well-formed, or whose elements nest deeper than the loader will follow. Text content,
+// comments and processing instructions are left out: a ValueTree has no place for them.
+std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
+} // namespace StateXmlReader
