@@ -101,7 +101,9 @@ if [ "$pluginval_status" -eq 0 ]; then
 else
     verdict="FAILED"
     failed=1
-    grep -E '!!! Test [0-9]+ failed|\*\*\* FAILED' "$pluginval_log" >&2 || tail -n 30 "$pluginval_log" >&2
+    # Each failed expectation, once, with how often it failed.
+    sed -n 's/^!!! Test [0-9]* failed: //p' "$pluginval_log" | sed 's/ -- Expected value.*//' | sort | uniq -c >&2
+    grep -q '^!!! Test' "$pluginval_log" || tail -n 30 "$pluginval_log" >&2
 fi
 echo "pluginval --strictness-level 10 on $module: exit $pluginval_status in ${elapsed} s; $verdict (log: $pluginval_log)"
 
