@@ -11,6 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
     dpkg-dev file lintian
+    zlib1g-dev libflac-dev libvorbis-dev libogg-dev
 )
 
 missing=()
