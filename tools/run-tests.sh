@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs the editor's lifecycle tests under AddressSanitizer, the state loader under libFuzzer and the
 # metering engine's tests under ThreadSanitizer, each in an instrumented build of its own, then builds
-# everything in Release and runs every test through CTest on a virtual display, ending with CTest's
-# summary.
+# everything in Release and runs every test through CTest on a virtual display. Then Steinberg's VST3
+# validator and pluginval load the Release module and the one unpacked from the Debian package
+# (tools/validate.sh), and the run ends with one line counting the modules they accepted.
 # With ORVANE_JUCE8_DIR naming a JUCE 8 tree, a Release build against that tree runs every test as well
-# (in build-juce8, before the default build's tests).
+# (in build-juce8, before the default build's tests), and its module is validated too.
 set -euo pipefail
 # A tree named relative to the caller's directory must survive the change of directory below.
 juce8_dir="${ORVANE_JUCE8_DIR:+$(realpath "$ORVANE_JUCE8_DIR")}"
@@ -64,3 +65,23 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build build --config Release -j"$(nproc)"
 xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
     ctest --test-dir build --build-config Release --output-on-failure
+
+# ---- The modules in Steinberg's validator and in pluginval -------------------------------------
+# Both tools are built once, into build/validators, by the first call. Every module is validated
+# before the run fails, so that one run shows each module's results.
+package_dir=build/tests/package/unpacked
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)"
+rm -rf "$package_dir"
+dpkg-deb -x "build/tests/package/orvane-vst3_${version}_$(dpkg --print-architecture).deb" "$package_dir"
+
+modules=(build/ORVANE_artefacts/Release/VST3/ORVANE.vst3 "$package_dir/usr/lib/vst3/ORVANE.vst3")
+if [ -n "$juce8_dir" ]; then
+    modules+=(build-juce8/ORVANE_artefacts/Release/VST3/ORVANE.vst3)
+fi
+
+accepted=0
+for module in "${modules[@]}"; do
+    ./tools/validate.sh "$module" && accepted=$((accepted + 1))
+done
+echo "Validation: $accepted passed, $((${#modules[@]} - accepted)) failed"
+[ "$accepted" -eq "${#modules[@]}" ]

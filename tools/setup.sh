@@ -14,6 +14,7 @@ packages=(
     dpkg-dev file lintian
     libexpat1-dev
     clang libclang-rt-14-dev
+    zlib1g-dev libflac-dev libvorbis-dev libogg-dev
 )
 
 missing=()

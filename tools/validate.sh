@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Loads one VST3 module in Steinberg's VST3 validator and in pluginval at its strictest level, each on a
+# virtual display, and fails unless both accept it:
+#   tools/validate.sh PATH/TO/ORVANE.vst3
+# Both tools are built first, if needed, from their unmodified sources in the shared folder beside the
+# repository, into ORVANE_VALIDATORS_DIR (default: build/validators). Each run's full output is kept
+# there; one line per tool says what ran and how it ended.
+#
+# The validator must pass every test but "Scan Programs", and fail that one: the module offers no
+# presets, its one program has no name, and the validator counts a nameless program as a failure.
+set -euo pipefail
+
+[ $# -eq 1 ] || { echo "usage: $0 PATH/TO/ORVANE.vst3" >&2; exit 2; }
+[ -d "$1" ] || { echo "no VST3 bundle at $1" >&2; exit 2; }
+# Paths named relative to the caller's directory must survive the change of directory below.
+module="$(realpath "$1")"
+tools_dir="$(realpath -m "${ORVANE_VALIDATORS_DIR:-$(dirname "$0")/../build/validators}")"
+cd "$(dirname "$0")/.."
+shared="$(realpath ..)/shared"
+
+./tools/setup.sh
+
+sdk_source="$shared/vst3sdk-3.7.14"
+pluginval_source="$shared/pluginval-1.0.3"
+expected_failure="Scan Programs"
+
+compiler_launchers=()
+if command -v ccache > /dev/null; then
+    compiler_launchers=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+# Configures (once) and builds one target, its output in a log that is shown only if the build fails.
+build_tool() {
+    local name="$1" source="$2" target="$3"
+    shift 3
+    local build_dir="$tools_dir/$name" log="$tools_dir/$name-build.log"
+    mkdir -p "$tools_dir"
+    if ! { [ -f "$build_dir/CMakeCache.txt" ] \
+               || cmake -S "$source" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "${compiler_launchers[@]}" "$@"; } > "$log" 2>&1 \
+       || ! cmake --build "$build_dir" --target "$target" -j"$(nproc)" >> "$log" 2>&1; then
+        cat "$log" >&2
+        echo "building $target failed (log: $log)" >&2
+        exit 1
+    fi
+}
+
+on_virtual_display() {
+    xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" "$@"
+}
+
+build_tool vst3sdk "$sdk_source" validator \
+    -DSMTG_ENABLE_VSTGUI_SUPPORT=OFF -DSMTG_ENABLE_VST3_PLUGIN_EXAMPLES=OFF -DSMTG_ENABLE_VST3_HOSTING_EXAMPLES=OFF
+build_tool pluginval "$PWD/tools/pluginval" pluginval -DPLUGINVAL_SOURCE_DIR="$pluginval_source"
+
+validator="$tools_dir/vst3sdk/bin/Release/validator"
+pluginval="$tools_dir/pluginval/pluginval/pluginval_artefacts/Release/pluginval"
+# One pair of logs per module, named after its path.
+label="$(realpath --relative-to="$PWD" "$module" | tr -c 'A-Za-z0-9.\n' '_')"
+validator_log="$tools_dir/$label.validator.log"
+pluginval_log="$tools_dir/$label.pluginval.log"
+failed=0
+
+# ---- Steinberg's validator: every test's result, not its exit code ------------------------------
+# Each test prints "[name]" or "[name: description]" (names may hold ": " too), then "[Succeeded]" or
+# "[XXXXXXX Failed]"; a test that cannot be set up prints "Failed to setup test!" instead. The closing
+# "Result:" line also counts failures that belong to no test (the bundle's structure, the plug-in's
+# compatibility list) but not tests that could not be set up, so both counts must agree with the
+# tests' own lines.
+start=$SECONDS
+on_virtual_display "$validator" "$module" > "$validator_log" 2>&1 || true
+IFS='|' read -r counted_passed counted_failed passed failed_tests failures < <(awk '
+    /^\[Succeeded\]$/ { passed++; next }
+    /^\[XXXXXXX Failed\]$/ { failed++; failures = failures sep test; sep = "; "; next }
+    /^Failed to setup test!$/ { failed++; failures = failures sep test " (not set up)"; sep = "; "; next }
+    /^\[.*\]$/ { test = substr($0, 2, length($0) - 2); next }
+    /^Result: [0-9]+ tests passed, [0-9]+ tests failed$/ { counted_passed = $2; counted_failed = $5 }
+    END { printf "%s|%s|%d|%d|%s\n", counted_passed, counted_failed, passed, failed, failures }' "$validator_log")
+elapsed=$((SECONDS - start))
+if [ -z "$counted_passed" ]; then
+    summary="no result"
+else
+    summary="$((counted_passed + counted_failed)) tests, $counted_passed passed, $counted_failed failed${failures:+: $failures}"
+fi
+if [ -n "$counted_passed" ] && [ "$counted_passed" -gt 0 ] && [ "$counted_passed" -eq "$passed" ] \
+   && [ "$counted_failed" -eq 1 ] && [ "$failed_tests" -eq 1 ] && [[ "$failures" == "$expected_failure" || "$failures" == "$expected_failure: "* ]]; then
+    verdict="ok, \"$expected_failure\" failed as expected"
+else
+    verdict="FAILED: every test but \"$expected_failure\" must pass, and that one fail"
+    failed=1
+    grep -E '^(ERROR|Error|Invalid)' "$validator_log" >&2 || true
+fi
+echo "vst3 validator on $module: $summary in ${elapsed} s; $verdict (log: $validator_log)"
+
+# ---- pluginval at strictness 10 ---------------------------------------------------------------
+start=$SECONDS
+pluginval_status=0
+on_virtual_display "$pluginval" --strictness-level 10 --validate "$module" > "$pluginval_log" 2>&1 || pluginval_status=$?
+elapsed=$((SECONDS - start))
+if [ "$pluginval_status" -eq 0 ]; then
+    verdict="ok"
+else
+    verdict="FAILED"
+    failed=1
+    # Each failed expectation, once, with how often it failed.
+    sed -n 's/^!!! Test [0-9]* failed: //p' "$pluginval_log" | sed 's/ -- Expected value.*//' | sort | uniq -c >&2
+    grep -q '^!!! Test' "$pluginval_log" || tail -n 30 "$pluginval_log" >&2
+fi
+echo "pluginval --strictness-level 10 on $module: exit $pluginval_status in ${elapsed} s; $verdict (log: $pluginval_log)"
+
+exit "$failed"
