@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a VST3 host learns from the module through the SDK's own interfaces: the factory, its two
-// classes, and the audio component's buses, arrangements, latency, state and audio.
+// classes, and the audio component's buses, arrangements, latency, units, state and audio.
 #include "ModuleUnderTest.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wzero-as-null-pointer-constan
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstunits.h>
 #include <pluginterfaces/vst/vstspeaker.h>
 #include <pluginterfaces/vst/vsttypes.h>
 #include <public.sdk/source/common/memorystream.h>
@@ -315,6 +316,32 @@ TEST_F (Vst3Component, NeitherDelaysNorRingsOn)
 {
     EXPECT_EQ (processor->getLatencySamples(), 0u);
     EXPECT_EQ (processor->getTailSamples(), 0u);
+}
+
+// One unit, the root, which hosts list by its name, holding the one program list; the plug-in
+// offers no presets, so its one program has no name.
+TEST_F (Vst3Component, ReportsOneNamedUnitHoldingOneUnnamedProgram)
+{
+    void* unitsInterface = nullptr;
+    component->queryInterface (Vst::IUnitInfo::iid, &unitsInterface);
+    const auto units = adopt (static_cast<Vst::IUnitInfo*> (unitsInterface));
+    ASSERT_NE (units, nullptr);
+
+    ASSERT_EQ (units->getUnitCount(), 1);
+    Vst::UnitInfo unit {};
+    ASSERT_EQ (units->getUnitInfo (0, unit), kResultTrue);
+    EXPECT_EQ (unit.id, Vst::kRootUnitId);
+    EXPECT_FALSE (fromUtf16 (unit.name).isEmpty());
+
+    ASSERT_EQ (units->getProgramListCount(), 1);
+    Vst::ProgramListInfo programList {};
+    ASSERT_EQ (units->getProgramListInfo (0, programList), kResultTrue);
+    EXPECT_EQ (unit.programListId, programList.id);
+    EXPECT_EQ (programList.programCount, 1);
+
+    Vst::String128 programName {};
+    ASSERT_EQ (units->getProgramName (programList.id, 0, programName), kResultTrue);
+    EXPECT_EQ (fromUtf16 (programName), "");
 }
 
 // The component's state starts with the processor's own blob; JUCE's wrapper appends a trailer
