@@ -101,6 +101,29 @@ public:
 };
 
 float envelopeStep (float milliseconds) { return std::exp (-0.01f / (milliseconds * 0.001f)); }
+
+// Two prepared processors in one level view, the first with Stereo Link on, fed alike, so that
+// what the link changes shows.
+struct LinkedAndUnlinked
+{
+    explicit LinkedAndUnlinked (int mode)
+    {
+        for (auto* each : { &linked, &unlinked })
+        {
+            each->prepareToPlay (sampleRate, blockSize);
+            setParameter (*each, "display_mode", (float) mode);
+        }
+        setParameter (linked, "stereo_link", 1.0f);
+    }
+
+    void processConstant (float left, float right, int times = 1)
+    {
+        engine_test::processConstant (linked, left, right, times);
+        engine_test::processConstant (unlinked, left, right, times);
+    }
+
+    OrvaneAudioProcessor linked, unlinked;
+};
 } // namespace
 
 struct MeteringEngine : PreparedProcessor
@@ -314,19 +337,13 @@ TEST_F (MeteringEngine, StereoLinkFollowsTheLouderChannelWhicheverItIs)
 
     for (const int mode : { rms, peak })
     {
-        OrvaneAudioProcessor linked, unlinked;
-        for (auto* each : { &linked, &unlinked })
-        {
-            each->prepareToPlay (sampleRate, blockSize);
-            setParameter (*each, "display_mode", (float) mode);
-        }
-        setParameter (linked, "stereo_link", 1.0f);
+        LinkedAndUnlinked pair (mode);
+        auto& [linked, unlinked] = pair;
 
         float heldPeak = 0.0f;
         for (const auto& block : blocks)
         {
-            processConstant (linked, block.left, block.right, 2);
-            processConstant (unlinked, block.left, block.right, 2);
+            pair.processConstant (block.left, block.right, 2);
             const float louder = std::max (block.left, block.right);
             heldPeak = std::max (heldPeak, louder);
 
@@ -371,23 +388,16 @@ TEST_F (MeteringEngine, LinkedLevelViewsStoreEqualPairsButKeepEnvelopesApart)
 {
     for (const int mode : { rms, peak })
     {
-        OrvaneAudioProcessor linked, unlinked;
-        for (auto* each : { &linked, &unlinked })
-        {
-            each->prepareToPlay (sampleRate, blockSize);
-            setParameter (*each, "display_mode", (float) mode);
-        }
-        setParameter (linked, "stereo_link", 1.0f);
+        LinkedAndUnlinked pair (mode);
+        auto& [linked, unlinked] = pair;
 
-        processConstant (linked, 0.5f, 0.1f, 3);
-        processConstant (unlinked, 0.5f, 0.1f, 3);
+        pair.processConstant (0.5f, 0.1f, 3);
         const auto [left, right] = newestPair (linked);
         EXPECT_EQ (left, right) << "mode " << mode;
         EXPECT_EQ (left, newestPair (unlinked).first) << "mode " << mode;
 
         setParameter (linked, "stereo_link", 0.0f);
-        processConstant (linked, 0.5f, 0.1f);
-        processConstant (unlinked, 0.5f, 0.1f);
+        pair.processConstant (0.5f, 0.1f);
         EXPECT_EQ (newestPair (linked), newestPair (unlinked)) << "mode " << mode;
     }
 }

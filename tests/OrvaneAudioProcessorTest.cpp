@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "processor/OrvaneAudioProcessor.h"
 #include "EngineTestSupport.h"
+#include "StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,27 +14,8 @@
 
 namespace
 {
+using namespace state_test;
 using Set = juce::AudioChannelSet;
-
-juce::RangedAudioParameter& parameter (OrvaneAudioProcessor& processor, const char* id)
-{
-    auto* found = processor.apvts.getParameter (id);
-    EXPECT_NE (found, nullptr) << id;
-    return *found;
-}
-
-float valueOf (OrvaneAudioProcessor& processor, const char* id)
-{
-    auto& p = parameter (processor, id);
-    return p.convertFrom0to1 (p.getValue());
-}
-
-juce::MemoryBlock stateOf (OrvaneAudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
 
 juce::MemoryBlock blobWithXml (const juce::String& xmlText)
 {
@@ -353,28 +335,6 @@ TEST (OrvaneAudioProcessorState, RootTagIsComparedWithoutRegardToCase)
 
 namespace
 {
-// Every parameter away from its default, as a user would leave them.
-const std::pair<const char*, float> savedValues[] = {
-    { "display_mode", 3.0f }, { "window_sec", 12.34f }, { "zoom", 0.257f },     { "floor_db", -100.0f },
-    { "ceil_db", 9.0f },      { "headroom_db", -9.7f }, { "show_grid", 0.0f },  { "show_fill", 0.0f },
-    { "show_peak_hold", 0.0f }, { "stereo_link", 1.0f }, { "attack_ms", 17.0f }, { "release_ms", 880.0f },
-    { "hold_time_sec", 4.21f },
-};
-
-// Away from the defaults and from the saved values, so that a parameter the blob did not set shows.
-const std::pair<const char*, float> currentValues[] = {
-    { "display_mode", 0.0f }, { "window_sec", 5.0f }, { "zoom", 2.0f },       { "floor_db", -40.0f },
-    { "ceil_db", 3.0f },      { "headroom_db", -6.0f }, { "show_grid", 0.0f }, { "show_fill", 0.0f },
-    { "show_peak_hold", 0.0f }, { "stereo_link", 1.0f }, { "attack_ms", 50.0f }, { "release_ms", 100.0f },
-    { "hold_time_sec", 1.0f },
-};
-
-void setAll (OrvaneAudioProcessor& processor, const std::pair<const char*, float> (&values)[13])
-{
-    for (const auto& [id, value] : values)
-        engine_test::setParameter (processor, id, value);
-}
-
 float defaultOf (OrvaneAudioProcessor& processor, const char* id)
 {
     auto& p = parameter (processor, id);

@@ -3,7 +3,7 @@
 // then what is saved restores exactly the values that were applied.
 #include "processor/OrvaneAudioProcessor.h"
 #include "processor/StateXmlReader.h"
-#include "EngineTestSupport.h"
+#include "StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,34 +14,7 @@ namespace
 {
 constexpr juce::uint32 magicXmlNumber = 0x21324356;
 
-// Every parameter away from its default, as a saved state would hold them.
-const std::pair<const char*, float> savedValues[] = {
-    { "display_mode", 3.0f }, { "window_sec", 12.34f }, { "zoom", 0.257f },     { "floor_db", -100.0f },
-    { "ceil_db", 9.0f },      { "headroom_db", -9.7f }, { "show_grid", 0.0f },  { "show_fill", 0.0f },
-    { "show_peak_hold", 0.0f }, { "stereo_link", 1.0f }, { "attack_ms", 17.0f }, { "release_ms", 880.0f },
-    { "hold_time_sec", 4.21f },
-};
-
-// Away from the defaults and from the saved values, so that a state applied even in part shows.
-const std::pair<const char*, float> currentValues[] = {
-    { "display_mode", 0.0f }, { "window_sec", 5.0f }, { "zoom", 2.0f },       { "floor_db", -40.0f },
-    { "ceil_db", 3.0f },      { "headroom_db", -6.0f }, { "show_grid", 0.0f }, { "show_fill", 0.0f },
-    { "show_peak_hold", 1.0f }, { "stereo_link", 1.0f }, { "attack_ms", 50.0f }, { "release_ms", 100.0f },
-    { "hold_time_sec", 1.0f },
-};
-
-void setAll (OrvaneAudioProcessor& processor, const std::pair<const char*, float> (&values)[13])
-{
-    for (const auto& [id, value] : values)
-        engine_test::setParameter (processor, id, value);
-}
-
-juce::MemoryBlock stateOf (OrvaneAudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
+using namespace state_test;
 
 void load (OrvaneAudioProcessor& processor, const juce::MemoryBlock& blob)
 {
@@ -54,12 +27,6 @@ std::vector<float> normalisedValues (OrvaneAudioProcessor& processor)
     for (auto* p : processor.getParameters())
         values.push_back (p->getValue());
     return values;
-}
-
-float valueOf (OrvaneAudioProcessor& processor, const char* id)
-{
-    auto* p = processor.apvts.getParameter (id);
-    return p->convertFrom0to1 (p->getValue());
 }
 
 juce::MemoryBlock framed (const std::string& text, juce::uint32 length)
