@@ -618,6 +618,45 @@ TEST (OrvaneAudioProcessor, PassesAudioThroughAndSilencesOutputsBeyondTheInputs)
     }
 }
 
+// Every view, linked or not, at the rates and block sizes hosts run: nothing the meters do may
+// reach the audio, whatever the rate the decays are computed for.
+TEST (OrvaneAudioProcessor, PassesStereoAudioThroughBitForBitInEveryViewRateAndBlockSize)
+{
+    for (const double rate : { 44100.0, 96000.0, 192000.0 })
+        for (const int numSamples : { 1, 33, 1024 })
+            for (const int mode : { engine_test::wave, engine_test::rms, engine_test::peak, engine_test::lissa })
+                for (const float link : { 0.0f, 1.0f })
+                {
+                    OrvaneAudioProcessor processor;
+                    processor.prepareToPlay (rate, numSamples);
+                    engine_test::setParameter (processor, "display_mode", (float) mode);
+                    engine_test::setParameter (processor, "stereo_link", link);
+
+                    juce::AudioBuffer<float> input (2, numSamples);
+                    juce::MidiBuffer midi;
+                    for (int block = 0; block < 3; ++block)
+                    {
+                        // Louder than full scale on the left, so that the clip latch runs too.
+                        for (int i = 0; i < numSamples; ++i)
+                        {
+                            const float t = (float) (block * numSamples + i);
+                            input.setSample (0, i, 1.2f * std::sin (t * 0.05f));
+                            input.setSample (1, i, -0.3f + 1.0e-3f * t);
+                        }
+                        juce::AudioBuffer<float> buffer;
+                        buffer.makeCopyOf (input);
+                        processor.processBlock (buffer, midi);
+
+                        for (int channel = 0; channel < 2; ++channel)
+                            ASSERT_EQ (std::memcmp (buffer.getReadPointer (channel), input.getReadPointer (channel),
+                                                    sizeof (float) * (size_t) numSamples),
+                                       0)
+                                << rate << " Hz, " << numSamples << " samples, mode " << mode << ", link " << link
+                                << ", block " << block << ", channel " << channel;
+                    }
+                }
+}
+
 TEST (OrvaneAudioProcessor, CreatesItsEditorAtTheFixedSize)
 {
     OrvaneAudioProcessor processor;
