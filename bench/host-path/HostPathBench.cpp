@@ -28,24 +28,23 @@ constexpr int noiseFrames = 1 << 22;
 constexpr int framesPerBatch = 1 << 15;
 
 const juce::String meterBundleUri { "http://gareus.org/oss/lv2/meters#" };
-const std::vector<const char*> lv2Meters { "NORstereo", "DINstereo", "BBCstereo", "EBUstereo", "VUstereo", "goniometer" };
 const std::vector<const char*> needleMeters { "NORstereo", "DINstereo", "BBCstereo", "EBUstereo", "VUstereo" };
+const char* const goniometer = "goniometer";
+
+std::vector<const char*> lv2Meters()
+{
+    auto meters = needleMeters;
+    meters.push_back (goniometer);
+    return meters;
+}
 
 const char* const orvaneName = "ORVANE";
 const char* const nullVst3Name = "null VST3";
 const char* const nullLv2Name = "null LV2";
 
-enum class Floor
-{
-    none,
-    vst3,
-    lv2
-};
-
 struct Subject
 {
     std::string name;
-    Floor floor;
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
 
@@ -141,22 +140,22 @@ struct Bench
 
     bool load()
     {
-        add (orvaneName, Floor::vst3, instantiate (vst3, orvaneBundle()));
-        add (nullVst3Name, Floor::none, instantiate (vst3, NULL_VST3_BUNDLE));
+        add (orvaneName, instantiate (vst3, orvaneBundle()));
+        add (nullVst3Name, instantiate (vst3, NULL_VST3_BUNDLE));
         lv2.searchPathsForPlugins (juce::FileSearchPath { NULL_LV2_SEARCH_PATH }, false, false);
-        add (nullLv2Name, Floor::none, instantiate (lv2, NULL_LV2_URI));
-        for (const auto* meter : lv2Meters)
-            add (meter, Floor::lv2, instantiate (lv2, meterBundleUri + meter));
+        add (nullLv2Name, instantiate (lv2, NULL_LV2_URI));
+        for (const auto* meter : lv2Meters())
+            add (meter, instantiate (lv2, meterBundleUri + meter));
 
         return findSubject (orvaneName) && findSubject (nullVst3Name) && findSubject (nullLv2Name);
     }
 
-    void add (const char* name, Floor floor, std::unique_ptr<juce::AudioPluginInstance> instance)
+    void add (const char* name, std::unique_ptr<juce::AudioPluginInstance> instance)
     {
         if (instance == nullptr)
             return;
         instance->setPlayHead (&transport);
-        subjects.push_back ({ name, floor, std::move (instance) });
+        subjects.push_back ({ name, std::move (instance) });
     }
 
     const Subject* findSubject (const std::string& name) const
@@ -263,14 +262,24 @@ struct Bench
         return figures;
     }
 
-    // ORVANE's cost above the VST3 wrapper over each meter's cost above the LV2 wrapper.
+    // Each plug-in's cost above its wrapper's floor: ORVANE above the null VST3, a meter above the null LV2.
+    static double orvaneOwn (const std::map<std::string, double>& figures)
+    {
+        return figures.at (orvaneName) - figures.at (nullVst3Name);
+    }
+
+    static double meterOwn (const std::map<std::string, double>& figures, const std::string& meter)
+    {
+        return figures.at (meter) - figures.at (nullLv2Name);
+    }
+
+    // ORVANE's own cost over each meter's own cost.
     static std::map<std::string, double> ratios (const std::map<std::string, double>& figures)
     {
         std::map<std::string, double> result;
-        const double orvaneOwn = figures.at (orvaneName) - figures.at (nullVst3Name);
-        for (const auto* meter : lv2Meters)
-            if (const auto found = figures.find (meter); found != figures.end())
-                result[meter] = orvaneOwn / (found->second - figures.at (nullLv2Name));
+        for (const auto* meter : lv2Meters())
+            if (figures.count (meter) != 0)
+                result[meter] = orvaneOwn (figures) / meterOwn (figures, meter);
         return result;
     }
 
@@ -298,13 +307,10 @@ struct Bench
             for (const auto& subject : subjects)
                 std::printf (" %11.3f", figures.at (subject.name));
 
-            const double orvaneOwn = figures.at (orvaneName) - figures.at (nullVst3Name);
-            std::printf ("  | %11.3f", orvaneOwn);
+            std::printf ("  | %11.3f", orvaneOwn (figures));
             if (const auto needle = cheapestNeedle (figures))
-            {
-                const double needleOwn = figures.at (*needle) - figures.at (nullLv2Name);
-                std::printf (" %11.3f %11.2f  (cheapest needle meter: %s)", needleOwn, orvaneOwn / needleOwn, needle->c_str());
-            }
+                std::printf (" %11.3f %11.2f  (cheapest needle meter: %s)", meterOwn (figures, *needle),
+                             orvaneOwn (figures) / meterOwn (figures, *needle), needle->c_str());
             std::printf ("\n");
         }
         std::printf ("own: above the plug-in's wrapper (ORVANE above the null VST3, a meter above the null LV2); "
