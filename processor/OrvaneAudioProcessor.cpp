@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 
 namespace
@@ -419,34 +420,75 @@ void OrvaneAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 namespace
 {
+const juce::Identifier valueProperty { "value" };
+
+bool holdsNonFiniteValue (const juce::ValueTree& child)
+{
+    return child.hasProperty (valueProperty) && ! std::isfinite (static_cast<float> (child.getProperty (valueProperty)));
+}
+
 // JUCE reads a stored "nan" as NaN and keeps it. A child without a value sets its parameter to the
 // default, so a value that is no finite number is dropped; the rest of the state applies as it stands.
 // JUCE looks at every child of the root for an id, whatever its tag, so every child is cleaned.
 juce::ValueTree withoutNonFiniteValues (juce::ValueTree state)
 {
-    const juce::Identifier value { "value" };
+    for (auto child : state)
+        if (holdsNonFiniteValue (child))
+            child.removeProperty (valueProperty, nullptr);
+
+    return state;
+}
+
+// A parameter a host set to NaN is saved as what the plug-in reads it as, so that reloading shows what
+// the user saw: a switch as off, any other parameter as its default, which a child without a value
+// restores.
+juce::ValueTree withNonFiniteValuesAsRead (juce::ValueTree state, const juce::AudioProcessorValueTreeState& parameters)
+{
+    const juce::Identifier idProperty { "id" };
 
     for (auto child : state)
-        if (child.hasProperty (value) && ! std::isfinite (static_cast<float> (child.getProperty (value))))
-            child.removeProperty (value, nullptr);
+    {
+        if (! holdsNonFiniteValue (child))
+            continue;
+
+        if (dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (child.getProperty (idProperty).toString())) != nullptr)
+            child.setProperty (valueProperty, 0.0f, nullptr);
+        else
+            child.removeProperty (valueProperty, nullptr);
+    }
 
     return state;
 }
 } // namespace
 
+// JUCE's containers throw std::bad_alloc when memory runs out. A host must never see that: a state that
+// cannot be written is left empty, which loads as no state, and one that cannot be read changes nothing.
 void OrvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (const auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    try
+    {
+        if (const auto xml = withNonFiniteValuesAsRead (apvts.copyState(), apvts).createXml())
+            copyXmlToBinary (*xml, destData);
+    }
+    catch (const std::exception&)
+    {
+        destData.reset();
+    }
 }
 
 void OrvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = StateXmlReader::read (data, sizeInBytes);
+    try
+    {
+        const auto xml = StateXmlReader::read (data, sizeInBytes);
 
-    // Hosts hand back whatever they stored; anything but our own tree is ignored.
-    if (xml != nullptr && xml->getTagName().equalsIgnoreCase (stateType))
-        apvts.replaceState (withoutNonFiniteValues (juce::ValueTree::fromXml (*xml)));
+        // Hosts hand back whatever they stored; anything but our own tree is ignored.
+        if (xml != nullptr && xml->getTagName().equalsIgnoreCase (stateType))
+            apvts.replaceState (withoutNonFiniteValues (juce::ValueTree::fromXml (*xml)));
+    }
+    catch (const std::exception&)
+    {
+    }
 }
 
 bool OrvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

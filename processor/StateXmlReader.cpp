@@ -4,6 +4,8 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -15,6 +17,15 @@ constexpr int headerBytes = 8;
 // The tree is destroyed and turned into a ValueTree recursively, so a hostile nesting depth would
 // overflow the stack. A saved state nests two levels deep.
 constexpr size_t deepestNesting = 256;
+
+// ValueTree::fromXml decodes an attribute with this prefix as binary data sized by a number in the
+// text itself, so one short attribute could ask for any amount of memory. The plug-in never writes it.
+constexpr const char* binaryAttributePrefix = "base64:";
+
+bool isBinaryAttribute (const XML_Char* name)
+{
+    return std::strncmp (name, binaryAttributePrefix, std::strlen (binaryAttributePrefix)) == 0;
+}
 
 class TreeBuilder
 {
@@ -34,15 +45,35 @@ public:
             self.openElements.pop_back();
     }
 
+    // A document type declaration can give attributes default values that the text does not hold, and
+    // declare entities. The plug-in never writes one, so a document that has one is refused whole.
+    static void XMLCALL startDoctype (void* builder, const XML_Char*, const XML_Char*, const XML_Char*, int)
+    {
+        static_cast<TreeBuilder*> (builder)->stop();
+    }
+
     std::unique_ptr<juce::XmlElement> takeRoot() { return std::move (root); }
 
 private:
+    void stop()
+    {
+        stopped = true;
+        XML_StopParser (parser, XML_FALSE);
+    }
+
+    static bool hasBinaryAttribute (const XML_Char** attributes)
+    {
+        for (auto* attribute = attributes; *attribute != nullptr; attribute += 2)
+            if (isBinaryAttribute (attribute[0]))
+                return true;
+        return false;
+    }
+
     void open (const XML_Char* name, const XML_Char** attributes)
     {
-        if (openElements.size() >= deepestNesting)
+        if (openElements.size() >= deepestNesting || hasBinaryAttribute (attributes))
         {
-            stopped = true;
-            XML_StopParser (parser, XML_FALSE);
+            stop();
             return;
         }
 
@@ -83,6 +114,7 @@ std::unique_ptr<juce::XmlElement> parse (const char* text, int numBytes)
     TreeBuilder builder (parser.get());
     XML_SetUserData (parser.get(), &builder);
     XML_SetElementHandler (parser.get(), TreeBuilder::startElement, TreeBuilder::endElement);
+    XML_SetStartDoctypeDeclHandler (parser.get(), TreeBuilder::startDoctype);
 
     if (XML_Parse (parser.get(), text, numBytes, XML_TRUE) != XML_STATUS_OK)
         return {};
@@ -95,17 +127,18 @@ namespace StateXmlReader
 {
 std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes)
 {
-    // The same bounds as getXmlFromBinary: a length field read as a signed number must be positive,
-    // it is cut to the bytes present, and the text ends at its first zero byte.
+    // The same bounds as getXmlFromBinary: the length field is a signed number, and a negative one
+    // refuses the blob; it is cut to the bytes present, and the text ends at its first zero byte. A
+    // length of zero leaves no text, which is no document.
     if (data == nullptr || sizeInBytes <= headerBytes || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
         return {};
 
-    const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    if (declaredLength <= 0)
+    const auto declaredLength = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (declaredLength > (juce::uint32) std::numeric_limits<int>::max())
         return {};
 
     const auto* text = static_cast<const char*> (data) + headerBytes;
-    const auto* end = std::find (text, text + std::min (sizeInBytes - headerBytes, declaredLength), '\0');
+    const auto* end = std::find (text, text + std::min ((juce::uint32) (sizeInBytes - headerBytes), declaredLength), '\0');
     return parse (text, (int) (end - text));
 }
 } // namespace StateXmlReader

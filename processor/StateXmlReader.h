@@ -11,7 +11,8 @@
 namespace StateXmlReader
 {
 // The document's root element, or nullptr for a blob that is not framed XML, whose text is not valid
-// UTF-8 or not well-formed, or whose elements nest deeper than the loader will follow. Text content,
-// comments and processing instructions are left out: a ValueTree has no place for them.
+// UTF-8 or not well-formed, whose elements nest deeper than the loader will follow, that declares a
+// document type, or that holds an attribute ValueTree would decode as binary ("base64:..."). Text
+// content, comments and processing instructions are left out: a ValueTree has no place for them.
 std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
 } // namespace StateXmlReader

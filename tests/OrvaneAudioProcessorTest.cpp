@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "processor/OrvaneAudioProcessor.h"
+#include "processor/ParameterReading.h"
 #include "EngineTestSupport.h"
 #include "StateTestSupport.h"
 
@@ -302,6 +303,9 @@ TEST (OrvaneAudioProcessorState, BadBlobsChangeNothing)
         { "other root tag, lower case", blobWithXml (goodText.replace ("PARAMETERS", "settings")) },
         { "other root tag, mixed case", blobWithXml (goodText.replace ("PARAMETERS", "ParaMeterz")) },
         { "plain XML without the binary header", juce::MemoryBlock (goodText.toRawUTF8(), goodText.getNumBytesAsUTF8()) },
+        // What JUCE's VST3 wrapper would pass on from a private section whose size does not fit.
+        { "a private section larger than the blob", juce::MemoryBlock ("\x40\0\0\0\0\x01\0\0JUCEPrivateData", 23) },
+        { "a private section size that wraps around", juce::MemoryBlock ("\x58\xf0\xff\xff\xfe\xff\xff\xffJUCEPrivateData", 23) },
     };
 
     for (const auto& c : cases)
@@ -340,7 +344,41 @@ float defaultOf (OrvaneAudioProcessor& processor, const char* id)
     auto& p = parameter (processor, id);
     return p.convertFrom0to1 (p.getDefaultValue());
 }
+} // namespace
 
+// A host may set any parameter to NaN. A switch then reads as off and any other parameter as its
+// default, and a saved state must reload as that.
+TEST (OrvaneAudioProcessorState, ParametersAHostSetToNaNReloadAsTheyRead)
+{
+    const char* const switches[] = { "show_grid", "show_fill", "show_peak_hold", "stereo_link" };
+    const char* const others[] = { "zoom", "attack_ms", "floor_db" };
+
+    OrvaneAudioProcessor processor;
+    setAll (processor, savedValues);
+    for (const auto* id : switches)
+        parameter (processor, id).setValueNotifyingHost (1.0f);
+    for (const auto* id : { switches[0], switches[1], switches[2], switches[3], others[0], others[1], others[2] })
+        parameter (processor, id).setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+
+    OrvaneAudioProcessor restored;
+    const auto saved = stateOf (processor);
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+
+    for (const auto* id : switches)
+    {
+        EXPECT_FALSE (ParameterReading::readBool (processor.apvts, id, true)) << id;
+        EXPECT_FALSE (ParameterReading::readBool (restored.apvts, id, true)) << id;
+        EXPECT_EQ (parameter (restored, id).getValue(), 0.0f) << id;
+    }
+    for (const auto* id : others)
+        EXPECT_FLOAT_EQ (valueOf (restored, id), defaultOf (restored, id)) << id;
+    for (const auto* id : { "window_sec", "ceil_db", "release_ms", "display_mode" })
+        EXPECT_FLOAT_EQ (valueOf (restored, id), valueOf (processor, id)) << id;
+    EXPECT_EQ (saved.toString().indexOfIgnoreCase ("nan"), -1);
+}
+
+namespace
+{
 std::unique_ptr<juce::XmlElement> savedXml()
 {
     OrvaneAudioProcessor donor;

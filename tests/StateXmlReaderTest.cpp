@@ -195,6 +195,45 @@ TEST (StateXmlReader, IllFormedTextOrInvalidUtf8IsIgnoredWhole)
     }
 }
 
+// Well-formed, but never written by the plug-in, and each a way to make JUCE's ValueTree take what the
+// text does not say: binary attributes that size their own memory, values a DTD supplies by default.
+TEST (StateXmlReader, WhatThePlugInNeverWritesIsRefusedWhole)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "a binary attribute asking for SIZE_MAX bytes",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS base64:a=\"-1.\"/>" },
+        { "a binary attribute asking for 2 GB", savedTextEndingWith ("<X base64:a=\"2000000000.\"/>") },
+        { "a binary value beside a plain one",
+          withParameterElement (savedText(), "zoom", "<PARAM id=\"zoom\" base64:value=\"0.\" value=\"2.5\"/>") },
+        { "a binary attribute on the root", replaced (savedText(), "<PARAMETERS>", "<PARAMETERS base64:x=\"1.AA\">") },
+        { "a value supplied by a DTD's default",
+          replaced (withParameterElement (savedText(), "zoom", "<PARAM id=\"zoom\"/>"), "<PARAMETERS>",
+                    "<!DOCTYPE PARAMETERS [<!ATTLIST PARAM value CDATA \"2.5\">]><PARAMETERS>") },
+        { "an internal entity declared in a DOCTYPE",
+          replaced (savedTextEndingWith ("<X note=\"&who;\"/>"), "<PARAMETERS>",
+                    "<!DOCTYPE PARAMETERS [<!ENTITY who \"me\">]><PARAMETERS>") },
+        { "an empty DOCTYPE", replaced (savedText(), "<PARAMETERS>", "<!DOCTYPE PARAMETERS><PARAMETERS>") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto blob = framed (c.text);
+        EXPECT_EQ (StateXmlReader::read (blob.getData(), (int) blob.getSize()), nullptr);
+        expectIgnored (blob);
+    }
+
+    // Only the prefix is refused: a name that merely contains it is an ordinary attribute.
+    OrvaneAudioProcessor processor;
+    expectLoadedAndSavedAsApplied (processor, framed (savedTextEndingWith ("<X note.base64:=\"n\"/>")));
+    expectSavedValues (processor);
+}
+
 TEST (StateXmlReader, WellFormedVariantsLoadAndSaveWhatTheyApplied)
 {
     const std::string multiByte = "Gr\xc3\xbc\xc3\x9f" "e \xe2\x98\x83 \xf0\x9f\x8e\x9a";
@@ -217,10 +256,6 @@ TEST (StateXmlReader, WellFormedVariantsLoadAndSaveWhatTheyApplied)
         { "an element with a processing instruction, text, CDATA and a comment",
           savedTextEndingWith ("<X note=\"n\"><?p?>x<![CDATA[<y>]]><!-- c --></X>"), "n" },
         { "elements nested as deep as the loader follows", savedTextEndingWith (nested (254, "<Y/>")), "deep" },
-        { "an internal entity declared in a DOCTYPE",
-          replaced (savedTextEndingWith ("<X note=\"&who;\"/>"), "<PARAMETERS>",
-                    "<!DOCTYPE PARAMETERS [<!ENTITY who \"me\">]><PARAMETERS>"),
-          "me" },
     };
 
     for (const auto& c : cases)

@@ -15,6 +15,7 @@ packages=(
     libexpat1-dev
     clang libclang-rt-14-dev
     zlib1g-dev libflac-dev libvorbis-dev libogg-dev
+    patch
 )
 
 missing=()

@@ -23,6 +23,10 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <array>
 #include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -366,6 +370,140 @@ TEST_F (Vst3Component, StateStartsWithTheBinaryXmlBlobOfTheParameterTree)
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("PARAMETERS"));
     EXPECT_EQ (xml->getNumChildElements(), 13);
+}
+
+namespace
+{
+IPtr<MemoryStream> streamHolding (const juce::MemoryBlock& blob)
+{
+    const auto stream = adopt (new MemoryStream());
+    stream->write (const_cast<void*> (blob.getData()), static_cast<int32> (blob.getSize()), nullptr);
+    stream->seek (0, IBStream::kIBSeekSet, nullptr);
+    return stream;
+}
+
+juce::MemoryBlock stateOf (Vst::IComponent& component)
+{
+    const auto stream = adopt (new MemoryStream());
+    EXPECT_EQ (component.getState (stream), kResultOk);
+    return { stream->getData(), static_cast<size_t> (stream->getSize()) };
+}
+
+juce::MemoryBlock framedXml (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356); // "VC2!"
+    out.writeInt (static_cast<int> (text.size() + 1));
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+// A state blob as JUCE's wrapper frames it: the plug-in's own bytes, a zero marker, the wrapper's private
+// section, that section's size and the text "JUCEPrivateData".
+juce::MemoryBlock withPrivateSection (const juce::MemoryBlock& pluginState, const juce::MemoryBlock& section)
+{
+    juce::MemoryOutputStream out;
+    out << pluginState;
+    out.writeInt64 (0);
+    out << section;
+    out.writeInt64 (static_cast<juce::int64> (section.getSize()));
+    out << "JUCEPrivateData";
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock sizeFieldAndMarker (std::initializer_list<uint8> sizeField)
+{
+    juce::MemoryOutputStream out;
+    for (const auto byte : sizeField)
+        out.writeByte (static_cast<char> (byte));
+    out << "JUCEPrivateData";
+    return out.getMemoryBlock();
+}
+
+// A private section as ValueTree writes a tree: its type, its properties, then its children.
+juce::MemoryBlock privateTreeClaimingChildren (int children)
+{
+    juce::MemoryOutputStream out;
+    out.writeString ("JUCEPrivateData");
+    out.writeCompressedInt (0);
+    out.writeCompressedInt (children);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock privateTreeNested (int depth)
+{
+    juce::MemoryOutputStream out;
+    for (int level = 0; level < depth; ++level)
+    {
+        out.writeString ("T");
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (1);
+    }
+    return out.getMemoryBlock();
+}
+
+std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& state)
+{
+    return juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize()));
+}
+
+double valueIn (const juce::MemoryBlock& state, const char* id)
+{
+    const auto xml = xmlOf (state);
+    const auto* element = xml != nullptr ? xml->getChildByAttribute ("id", id) : nullptr;
+    return element != nullptr ? element->getDoubleAttribute ("value") : std::numeric_limits<double>::quiet_NaN();
+}
+
+// The plug-in's own blob (without the wrapper's trailer) with the text of one parameter's value replaced.
+juce::MemoryBlock withValue (const juce::MemoryBlock& state, const char* id, const char* value)
+{
+    const auto xml = xmlOf (state);
+    EXPECT_NE (xml, nullptr);
+    if (xml == nullptr)
+        return {};
+    if (auto* element = xml->getChildByAttribute ("id", id))
+        element->setAttribute ("value", value);
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+    return blob;
+}
+} // namespace
+
+// Bytes a damaged project could hold, handed to the component as a host restores a project. Each once
+// crashed the host or made it allocate without bound; each must change nothing.
+TEST_F (Vst3Component, DamagedStatesNeitherCrashNorChangeTheState)
+{
+    const auto changed = withValue (withValue (stateOf (*component), "zoom", "2.5"), "floor_db", "-100");
+    ASSERT_EQ (component->setState (streamHolding (changed)), kResultTrue);
+    const auto before = stateOf (*component);
+    ASSERT_DOUBLE_EQ (valueIn (before, "zoom"), 2.5) << "the changed state did not apply";
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock blob;
+    };
+    const Case cases[] = {
+        { "a private section larger than the blob", sizeFieldAndMarker ({ 0x40, 0, 0, 0, 0, 0x01, 0, 0 }) },
+        { "a private section size that wraps around", sizeFieldAndMarker ({ 0x58, 0xf0, 0xff, 0xff, 0xfe, 0xff, 0xff, 0xff }) },
+        { "a private section that ends inside the zero marker", sizeFieldAndMarker ({ 0x01, 0, 0, 0, 0, 0, 0, 0 }) },
+        { "a binary attribute asking for SIZE_MAX bytes",
+          framedXml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS base64:a=\"-1.\"/>") },
+        { "a binary value beside a plain one",
+          framedXml ("<PARAMETERS><PARAM id=\"zoom\" base64:value=\"0.\" value=\"2.5\"/></PARAMETERS>") },
+        { "a value a DTD supplies",
+          framedXml ("<!DOCTYPE PARAMETERS [<!ATTLIST PARAM value CDATA \"2.5\">]><PARAMETERS><PARAM id=\"zoom\"/></PARAMETERS>") },
+        { "a private tree claiming 2^31 - 1 children", withPrivateSection ({}, privateTreeClaimingChildren (0x7fffffff)) },
+        { "a private tree nested 200000 deep", withPrivateSection ({}, privateTreeNested (200000)) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        component->setState (streamHolding (c.blob));
+        EXPECT_EQ (stateOf (*component), before);
+    }
 }
 
 class Vst3ComponentAudio : public Vst3Component, public testing::WithParamInterface<int32>

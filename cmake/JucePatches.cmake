@@ -1,0 +1,90 @@
+# JUCE's VST3 wrapper is compiled into the plug-in from JUCE's own sources, so its faults ship with
+# us. The fixes live in patches/juce-<version>/ as Debian-style patches against JUCE's modules folder.
+# Each JUCE module a patch touches is copied into the build tree, the patches are applied to the copy,
+# and the wrapper is compiled from that copy (its sources, and its includes ahead of the original's).
+# The system's JUCE and any JUCE source tree stay untouched.
+
+function(_orvane_juce_version out_var)
+    file(STRINGS "${JUCE_MODULES_DIR}/juce_core/juce_core.h" version_line REGEX "^[ \t]*version:")
+    string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" version "${version_line}")
+    if(NOT version)
+        message(FATAL_ERROR "Cannot read JUCE's version from ${JUCE_MODULES_DIR}/juce_core/juce_core.h")
+    endif()
+    set(${out_var} "${version}" PARENT_SCOPE)
+endfunction()
+
+# The JUCE modules (first folder of each path) that the given patches change.
+function(_orvane_patched_modules out_var)
+    set(modules)
+    foreach(patch_file IN LISTS ARGN)
+        file(STRINGS "${patch_file}" targets REGEX "^\\+\\+\\+ b/")
+        foreach(target IN LISTS targets)
+            string(REGEX REPLACE "^\\+\\+\\+ b/([^/]+)/.*" "\\1" module "${target}")
+            list(APPEND modules "${module}")
+        endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES modules)
+    set(${out_var} "${modules}" PARENT_SCOPE)
+endfunction()
+
+function(orvane_patch_juce_vst3_wrapper)
+    _orvane_juce_version(juce_version)
+    set(patch_dir "${PROJECT_SOURCE_DIR}/patches/juce-${juce_version}")
+    if(NOT IS_DIRECTORY "${patch_dir}")
+        message(FATAL_ERROR "There are no patches for JUCE ${juce_version} (${JUCE_MODULES_DIR}). Check whether "
+                            "the faults mended in patches/ are fixed in that release, then add "
+                            "patches/juce-${juce_version} with the patches it still needs (or none).")
+    endif()
+
+    file(GLOB patches "${patch_dir}/*.patch")
+    list(SORT patches)
+    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patches})
+    if(NOT patches)
+        return()
+    endif()
+    _orvane_patched_modules(modules ${patches})
+
+    find_program(ORVANE_PATCH patch REQUIRED)
+
+    # The copy is made again only when the JUCE it comes from or a patch has changed, so that an
+    # unchanged configure does not make the wrapper compile again.
+    set(patched_dir "${CMAKE_BINARY_DIR}/juce-patched")
+    set(stamp_file "${patched_dir}/applied.txt")
+    set(stamp "${JUCE_MODULES_DIR}\n")
+    foreach(patch_file IN LISTS patches)
+        file(SHA256 "${patch_file}" hash)
+        string(APPEND stamp "${patch_file} ${hash}\n")
+    endforeach()
+    set(previous_stamp "")
+    if(EXISTS "${stamp_file}")
+        file(READ "${stamp_file}" previous_stamp)
+    endif()
+
+    if(NOT previous_stamp STREQUAL stamp)
+        file(REMOVE_RECURSE "${patched_dir}")
+        foreach(module IN LISTS modules)
+            file(COPY "${JUCE_MODULES_DIR}/${module}" DESTINATION "${patched_dir}")
+        endforeach()
+        foreach(patch_file IN LISTS patches)
+            execute_process(
+                COMMAND "${ORVANE_PATCH}" -p1 --forward --batch --fuzz=0 --no-backup-if-mismatch
+                        -d "${patched_dir}" -i "${patch_file}"
+                RESULT_VARIABLE failed
+                OUTPUT_VARIABLE output
+                ERROR_VARIABLE output)
+            if(failed)
+                file(REMOVE_RECURSE "${patched_dir}")
+                message(FATAL_ERROR "${patch_file} does not apply to JUCE ${juce_version} in ${JUCE_MODULES_DIR}:\n${output}")
+            endif()
+        endforeach()
+        file(WRITE "${stamp_file}" "${stamp}")
+        message(STATUS "Applied ${patch_dir} to a copy of ${modules} in ${patched_dir}")
+    endif()
+
+    get_target_property(sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+    foreach(module IN LISTS modules)
+        string(REPLACE "${JUCE_MODULES_DIR}/${module}/" "${patched_dir}/${module}/" sources "${sources}")
+    endforeach()
+    set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${sources}")
+    target_include_directories(juce_audio_plugin_client_VST3 BEFORE INTERFACE "${patched_dir}")
+endfunction()
