@@ -1,8 +1,7 @@
 # JUCE's VST3 wrapper is compiled into the plug-in from JUCE's own sources, so its faults ship with
 # us. The fixes live in patches/juce-<version>/ as Debian-style patches against JUCE's modules folder.
 # Each JUCE module a patch touches is copied into the build tree, the patches are applied to the copy,
-# and the wrapper is compiled from that copy (its sources, and its includes ahead of the original's).
-# The system's JUCE and any JUCE source tree stay untouched.
+# and the wrapper is compiled from that copy. The system's JUCE and any JUCE source tree stay untouched.
 
 function(_orvane_juce_version out_var)
     file(STRINGS "${JUCE_MODULES_DIR}/juce_core/juce_core.h" version_line REGEX "^[ \t]*version:")
@@ -40,6 +39,7 @@ function(orvane_patch_juce_vst3_wrapper)
     list(SORT patches)
     set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patches})
     if(NOT patches)
+        set_property(GLOBAL PROPERTY ORVANE_PATCHED_JUCE_DIR "")
         return()
     endif()
     _orvane_patched_modules(modules ${patches})
@@ -86,5 +86,15 @@ function(orvane_patch_juce_vst3_wrapper)
         string(REPLACE "${JUCE_MODULES_DIR}/${module}/" "${patched_dir}/${module}/" sources "${sources}")
     endforeach()
     set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${sources}")
-    target_include_directories(juce_audio_plugin_client_VST3 BEFORE INTERFACE "${patched_dir}")
+    set_property(GLOBAL PROPERTY ORVANE_PATCHED_JUCE_DIR "${patched_dir}")
+endfunction()
+
+# The wrapper includes JUCE's headers by module path, and a target's own include path, which lists
+# JUCE's modules folder, comes before anything a linked library adds. So every target that compiles the
+# wrapper puts the patched copy first itself: all of the wrapper's includes then resolve to one copy.
+function(orvane_compile_with_patched_juce target)
+    get_property(patched_dir GLOBAL PROPERTY ORVANE_PATCHED_JUCE_DIR)
+    if(patched_dir)
+        target_include_directories(${target} BEFORE PRIVATE "${patched_dir}")
+    endif()
 endfunction()

@@ -21,6 +21,7 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wzero-as-null-pointer-constan
 #include <public.sdk/source/common/memorystream.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <initializer_list>
@@ -455,6 +456,22 @@ double valueIn (const juce::MemoryBlock& state, const char* id)
     return element != nullptr ? element->getDoubleAttribute ("value") : std::numeric_limits<double>::quiet_NaN();
 }
 
+// The private section JUCE's wrapper writes: a tree holding the bypass flag.
+juce::MemoryBlock privateSectionWithBypass (bool bypassed)
+{
+    juce::ValueTree tree ("JUCEPrivateData");
+    tree.setProperty ("Bypass", bypassed, nullptr);
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock pluginStateIn (const juce::MemoryBlock& state)
+{
+    const auto xmlBytes = 8 + juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (state.getData(), 4));
+    return { state.getData(), std::min (static_cast<size_t> (xmlBytes), state.getSize()) };
+}
+
 // The plug-in's own blob (without the wrapper's trailer) with the text of one parameter's value replaced.
 juce::MemoryBlock withValue (const juce::MemoryBlock& state, const char* id, const char* value)
 {
@@ -503,6 +520,21 @@ TEST_F (Vst3Component, DamagedStatesNeitherCrashNorChangeTheState)
         SCOPED_TRACE (c.what);
         component->setState (streamHolding (c.blob));
         EXPECT_EQ (stateOf (*component), before);
+    }
+}
+
+// The wrapper keeps the host's bypass in a private section after the plug-in's own state; a project
+// saved bypassed must reload bypassed, and the plug-in's state beside it must load either way.
+TEST_F (Vst3Component, StateRestoresTheBypassFlagBesideThePluginState)
+{
+    const auto pluginState = withValue (pluginStateIn (stateOf (*component)), "zoom", "2.5");
+
+    for (const bool bypassed : { true, false })
+    {
+        SCOPED_TRACE (bypassed ? "bypassed" : "not bypassed");
+        const auto saved = withPrivateSection (pluginState, privateSectionWithBypass (bypassed));
+        ASSERT_EQ (component->setState (streamHolding (saved)), kResultTrue);
+        EXPECT_EQ (stateOf (*component), saved);
     }
 }
 

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Vst3Sdk.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+// A host's stream over bytes in memory, for the plug-in to read a state from or write one to. Hosts
+// differ in what their streams offer, so this one can hide its size and return less than a read asks.
+class ByteStream final : public Steinberg::IBStream, public Steinberg::ISizeableStream
+{
+public:
+    struct Flavour
+    {
+        bool tellsSize = true;
+        Steinberg::int32 largestRead = 0; // 0: as many bytes as asked
+
+        // Bit 0 set hides the size; bits 1 to 3 pick the largest read.
+        static Flavour fromByte (std::uint8_t byte);
+    };
+
+    ByteStream (std::vector<std::uint8_t> bytes, Flavour flavour);
+    virtual ~ByteStream() = default;
+
+    const std::vector<std::uint8_t>& bytes() const { return data; }
+    void rewind() { position = 0; }
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override;
+    // The stream lives on its owner's stack, so counting references never deletes it.
+    Steinberg::uint32 PLUGIN_API addRef() override { return ++references; }
+    Steinberg::uint32 PLUGIN_API release() override { return --references; }
+
+    Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override;
+    Steinberg::tresult PLUGIN_API write (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesWritten) override;
+    Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override;
+    Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override;
+
+    Steinberg::tresult PLUGIN_API getStreamSize (Steinberg::int64& size) override;
+    Steinberg::tresult PLUGIN_API setStreamSize (Steinberg::int64 size) override;
+
+private:
+    std::vector<std::uint8_t> data;
+    Flavour flavour;
+    size_t position = 0;
+    std::atomic<Steinberg::uint32> references { 1 };
+};
