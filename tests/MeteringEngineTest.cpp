@@ -1,57 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "EngineTestSupport.h"
+#include "TestAllocator.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <new>
 #include <tuple>
 
 using namespace engine_test;
-
-// ---- Allocation counting --------------------------------------------------------
-// Replaces the global allocator of the whole test binary; it only counts on a thread that has
-// armed it, so every other test allocates as usual.
-namespace
-{
-thread_local bool countingAllocations = false;
-thread_local int allocationCount = 0;
-
-void* allocate (std::size_t size)
-{
-    if (countingAllocations)
-        ++allocationCount;
-
-    if (void* memory = std::malloc (size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-
-void release (void* memory) noexcept
-{
-    if (countingAllocations && memory != nullptr)
-        ++allocationCount;
-    std::free (memory);
-}
-
-template <typename Work>
-int allocationsDuring (Work&& work)
-{
-    allocationCount = 0;
-    countingAllocations = true;
-    work();
-    countingAllocations = false;
-    return allocationCount;
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* memory) noexcept { release (memory); }
-void operator delete[] (void* memory) noexcept { release (memory); }
-void operator delete (void* memory, std::size_t) noexcept { release (memory); }
-void operator delete[] (void* memory, std::size_t) noexcept { release (memory); }
 
 namespace
 {
@@ -625,7 +582,7 @@ TEST_F (MeteringEngine, ProcessBlockAllocatesNothing)
                 processor.setPlayHead (head);
                 processor.resetPeakHold();
 
-                const auto allocations = allocationsDuring ([&] {
+                const auto allocations = TestAllocator::heapCallsDuring ([&] {
                     for (int i = 0; i < 4; ++i)
                         processor.processBlock (buffer, midi);
                 });
@@ -647,7 +604,7 @@ TEST_F (MeteringEngine, CopyHistoryIntoOutputsWithRoomAllocatesNothing)
     for (auto* each : { &processor, &unprepared })
         for (const int maxPoints : { 1, 300, OrvaneAudioProcessor::historyCapacity, OrvaneAudioProcessor::historyCapacity + 1, 0 })
         {
-            const auto allocations = allocationsDuring ([&] { each->copyHistory (maxPoints, left, right); });
+            const auto allocations = TestAllocator::heapCallsDuring ([&] { each->copyHistory (maxPoints, left, right); });
             EXPECT_EQ (allocations, 0) << (each == &processor ? "prepared, " : "unprepared, ") << maxPoints << " points";
         }
 }

@@ -3,6 +3,7 @@
 #include "processor/ParameterReading.h"
 #include "EngineTestSupport.h"
 #include "StateTestSupport.h"
+#include "TestAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -345,6 +347,59 @@ float defaultOf (OrvaneAudioProcessor& processor, const char* id)
     return p.convertFrom0to1 (p.getDefaultValue());
 }
 } // namespace
+
+// Memory may run out at any allocation while a host saves or loads a state. The host must see no
+// exception; a load that fails leaves every parameter at its value before or at the loaded one, and a
+// save that fails leaves no state rather than part of one.
+TEST (OrvaneAudioProcessorState, RunningOutOfMemoryThrowsNothingToTheHost)
+{
+    const auto normalisedValues = [] (OrvaneAudioProcessor& processor) {
+        std::vector<float> values;
+        for (auto* p : processor.getParameters())
+            values.push_back (p->getValue());
+        return values;
+    };
+
+    OrvaneAudioProcessor donor;
+    setAll (donor, savedValues);
+    const auto saved = stateOf (donor);
+    const auto loaded = normalisedValues (donor);
+
+    int allocations = 0;
+    for (bool reached = true; reached; ++allocations)
+    {
+        SCOPED_TRACE ("allocation " + std::to_string (allocations) + " of a load fails");
+        OrvaneAudioProcessor processor;
+        setAll (processor, currentValues);
+        const auto before = normalisedValues (processor);
+
+        EXPECT_NO_THROW (reached = TestAllocator::failingAllocation (allocations, [&] {
+                             processor.setStateInformation (saved.getData(), (int) saved.getSize());
+                         }));
+        const auto after = normalisedValues (processor);
+        for (size_t i = 0; i < after.size(); ++i)
+            EXPECT_TRUE (after[i] == before[i] || after[i] == loaded[i]) << "parameter " << i << " is " << after[i];
+        if (! reached)
+        {
+            EXPECT_EQ (after, loaded);
+        }
+    }
+    EXPECT_GT (allocations, 10);
+
+    allocations = 0;
+    for (bool reached = true; reached; ++allocations)
+    {
+        SCOPED_TRACE ("allocation " + std::to_string (allocations) + " of a save fails");
+        juce::MemoryBlock written;
+        EXPECT_NO_THROW (reached = TestAllocator::failingAllocation (allocations, [&] { donor.getStateInformation (written); }));
+        EXPECT_TRUE (written.isEmpty() || written == saved);
+        if (! reached)
+        {
+            EXPECT_EQ (written, saved);
+        }
+    }
+    EXPECT_GT (allocations, 10);
+}
 
 // A host may set any parameter to NaN. A switch then reads as off and any other parameter as its
 // default, and a saved state must reload as that.
