@@ -303,7 +303,7 @@ TEST_P (AudioThreadAudit, ProcessMakesNoHeapBlockingOrIoCallAndTakesOnlyItsLocks
     report ("frees", frees);
     report ("locks", locks);
     report ("blocking", blocking);
-    std::printf ("[ audited  ] %-24s per process() call: allocations %d, frees %d, locks %d to %d, blocking or I/O %d\n",
+    std::printf ("[ audited  ] %-26s per process() call: allocations %d, frees %d, locks %d to %d, blocking or I/O %d\n",
                  nameOf (audit).c_str(), allocations.most, frees.most, locks.fewest, locks.most, blocking.most);
 
     const auto& worst = worstOf (measured);
