@@ -2,6 +2,7 @@
 // What a VST3 host learns from the module through the SDK's own interfaces: the factory, its two
 // classes, and the audio component's buses, arrangements, latency, units, state and audio.
 #include "ModuleUnderTest.h"
+#include "Vst3Module.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -68,49 +69,6 @@ juce::String fromUtf16 (const Vst::TChar* text)
     return juce::String { juce::CharPointer_UTF16 { reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text) } };
 }
 
-template <typename Interface>
-IPtr<Interface> adopt (Interface* created)
-{
-    return IPtr<Interface> { created, false };
-}
-
-// Loads the module the way a Linux VST3 host does: dlopen, ModuleEntry, GetPluginFactory; and
-// ModuleExit before unloading.
-class Vst3Module
-{
-public:
-    Vst3Module()
-    {
-        if (! library.open (ModuleUnderTest::binaryPath()))
-            return;
-
-        using EntryFunction = bool (*) (void*);
-        using FactoryFunction = IPluginFactory* (*)();
-        const auto entry = reinterpret_cast<EntryFunction> (library.getFunction ("ModuleEntry"));
-        const auto getFactory = reinterpret_cast<FactoryFunction> (library.getFunction ("GetPluginFactory"));
-        entered = entry != nullptr && entry (library.getNativeHandle());
-
-        if (entered && getFactory != nullptr)
-            factory = adopt (getFactory());
-    }
-
-    ~Vst3Module()
-    {
-        factory = nullptr;
-
-        using ExitFunction = bool (*)();
-        if (const auto exit = reinterpret_cast<ExitFunction> (library.getFunction ("ModuleExit")); entered && exit != nullptr)
-            exit();
-    }
-
-    IPluginFactory* getFactory() const { return factory.get(); }
-
-private:
-    juce::DynamicLibrary library;
-    bool entered = false;
-    IPtr<IPluginFactory> factory;
-};
-
 class Vst3Factory : public testing::Test
 {
 protected:
@@ -122,20 +80,10 @@ protected:
     static IPluginFactory* factory() { return module->getFactory(); }
 
     template <typename Interface>
-    static IPtr<Interface> factoryAs()
-    {
-        void* result = nullptr;
-        factory()->queryInterface (Interface::iid, &result);
-        return adopt (static_cast<Interface*> (result));
-    }
-
-    template <typename Interface>
     static IPtr<Interface> createInstance (const ClassIdWords& classId)
     {
         const FUID fuid { classId[0], classId[1], classId[2], classId[3] };
-        void* result = nullptr;
-        factory()->createInstance (fuid.toTUID(), Interface::iid, &result);
-        return adopt (static_cast<Interface*> (result));
+        return ::createInstance<Interface> (*factory(), fuid.toTUID());
     }
 
 private:
@@ -185,7 +133,7 @@ TEST_P (Vst3FactoryClass, PlainInfoCarriesIdCardinalityCategoryAndName)
 TEST_P (Vst3FactoryClass, ExtendedInfoAddsFlagsSubCategoriesVendorAndVersions)
 {
     const auto& expected = GetParam();
-    const auto factory2 = factoryAs<IPluginFactory2>();
+    const auto factory2 = queryAs<IPluginFactory2> (*factory());
     ASSERT_NE (factory2, nullptr);
     PClassInfo2 info;
     ASSERT_EQ (factory2->getClassInfo2 (expected.index, &info), kResultOk);
@@ -206,7 +154,7 @@ TEST_P (Vst3FactoryClass, ExtendedInfoAddsFlagsSubCategoriesVendorAndVersions)
 TEST_P (Vst3FactoryClass, WideInfoMatchesTheExtendedInfo)
 {
     const auto& expected = GetParam();
-    const auto factory3 = factoryAs<IPluginFactory3>();
+    const auto factory3 = queryAs<IPluginFactory3> (*factory());
     ASSERT_NE (factory3, nullptr);
     PClassInfoW info;
     ASSERT_EQ (factory3->getClassInfoUnicode (expected.index, &info), kResultOk);
@@ -239,9 +187,7 @@ protected:
         ASSERT_NE (component, nullptr);
         ASSERT_EQ (component->initialize (nullptr), kResultOk);
 
-        void* processorInterface = nullptr;
-        component->queryInterface (Vst::IAudioProcessor::iid, &processorInterface);
-        processor = adopt (static_cast<Vst::IAudioProcessor*> (processorInterface));
+        processor = queryAs<Vst::IAudioProcessor> (*component);
         ASSERT_NE (processor, nullptr);
     }
 
@@ -327,9 +273,7 @@ TEST_F (Vst3Component, NeitherDelaysNorRingsOn)
 // offers no presets, so its one program has no name.
 TEST_F (Vst3Component, ReportsOneNamedUnitHoldingOneUnnamedProgram)
 {
-    void* unitsInterface = nullptr;
-    component->queryInterface (Vst::IUnitInfo::iid, &unitsInterface);
-    const auto units = adopt (static_cast<Vst::IUnitInfo*> (unitsInterface));
+    const auto units = queryAs<Vst::IUnitInfo> (*component);
     ASSERT_NE (units, nullptr);
 
     ASSERT_EQ (units->getUnitCount(), 1);
