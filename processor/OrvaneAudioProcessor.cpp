@@ -351,9 +351,11 @@ void OrvaneAudioProcessor::advanceElapsedTime (int numSamples)
 {
     if (const auto* transport = getPlayHead())
     {
-        // A position without a time leaves the reading where it was.
+        // A position without a time leaves the reading where it was, and so does a time that is no
+        // finite number: JUCE's VST3 wrapper divides by the host's sample rate, which is 0 for a host
+        // that sends no transport at all.
         if (const auto position = transport->getPosition())
-            if (const auto seconds = position->getTimeInSeconds())
+            if (const auto seconds = position->getTimeInSeconds(); seconds.hasValue() && std::isfinite (*seconds))
                 elapsedSeconds.store (*seconds, std::memory_order_relaxed);
         return;
     }

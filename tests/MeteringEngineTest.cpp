@@ -477,7 +477,8 @@ TEST_F (MeteringEngine, ElapsedTimeFollowsThePlayHead)
 
     const struct { bool hasPosition; juce::Optional<double> seconds; double expected; } steps[] = {
         { true, 5.0, 5.0 },  { true, 7.5, 7.5 }, { true, 1.0, 1.0 }, // relocated backwards
-        { true, {}, 1.0 },   { false, {}, 1.0 },
+        { true, {}, 1.0 },   { false, {}, 1.0 }, { true, std::numeric_limits<double>::quiet_NaN(), 1.0 },
+        { true, std::numeric_limits<double>::infinity(), 1.0 }, { true, 2.5, 2.5 },
     };
 
     for (const auto& step : steps)

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Runs the editor's lifecycle tests under AddressSanitizer, saved states under libFuzzer (through the
-# loader and through the VST3 entry points hosts call) and the metering engine's tests under
-# ThreadSanitizer, each in an instrumented build of its own, then builds everything in Release and runs
-# every test through CTest on a virtual display. Then Steinberg's VST3 validator and pluginval load the
-# Release module and the one unpacked from the Debian package (tools/validate.sh), and the run ends with
-# one line counting the modules they accepted.
+# Runs the editor's lifecycle tests under AddressSanitizer, saved states and a host's calls under
+# libFuzzer (through the loader and through the VST3 entry points hosts call) and the metering engine's
+# tests under ThreadSanitizer, each in an instrumented build of its own, then builds everything in
+# Release and runs every test through CTest on a virtual display. Then Steinberg's VST3 validator and
+# pluginval load the Release module and the one unpacked from the Debian package (tools/validate.sh),
+# and the run ends with one line counting the modules they accepted.
 # With ORVANE_JUCE8_DIR naming a JUCE 8 tree, a Release build against that tree runs every test as well
 # (in build-juce8, before the default build's tests), and its module is validated too.
 set -euo pipefail
@@ -33,23 +33,27 @@ if grep -q "Leaked objects detected" "$asan_log"; then
     exit 1
 fi
 
-# ---- libFuzzer: saved states, a minute per target, from the committed seeds -------------------------
+# ---- libFuzzer: a minute per target, from the committed seeds -------------------------------------------
 # Built with clang, everything instrumented (JUCE and its VST3 wrapper too), in a build of its own that
-# serves every target. One target calls the state loader directly; the other hands the bytes to the
-# plug-in through the VST3 interfaces, as hosts restore a project. A crash, a sanitizer report, a failed
-# check or an input that takes longer than the timeout (a hang) stops a target with the input printed
-# and written to build-fuzz/, and fails the step.
+# serves every target. One target calls the state loader directly; one hands saved states to the plug-in
+# through the VST3 interfaces, as hosts restore a project; one plays the host through those interfaces:
+# setups, bus arrangements, activation, blocks of hostile audio with automation, saves and loads. A
+# crash, a sanitizer report, a failed check or an input that takes longer than the timeout (a hang)
+# stops a target with the input printed and written to build-fuzz/, and fails the step.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DORVANE_FUZZ=ON \
     -DORVANE_BUILD_TESTS=OFF -DORVANE_BUILD_BENCHMARKS=OFF > /dev/null
-cmake --build build-fuzz --target orvane_state_fuzzer orvane_vst3_state_fuzzer -j"$(nproc)"
+cmake --build build-fuzz --target orvane_state_fuzzer orvane_vst3_state_fuzzer orvane_host_behaviour_fuzzer \
+    -j"$(nproc)"
 fuzz() {
     local target="$1" seeds="$2"
+    shift 2
     mkdir -p "build-fuzz/$seeds"
-    "build-fuzz/tests/fuzz/$target" -max_total_time=60 -timeout=5 -print_final_stats=1 \
-        -dict=tests/fuzz/state.dict -artifact_prefix=build-fuzz/ "build-fuzz/$seeds" "tests/fuzz/$seeds"
+    "build-fuzz/tests/fuzz/$target" -max_total_time=60 -timeout=5 -print_final_stats=1 "$@" \
+        -artifact_prefix=build-fuzz/ "build-fuzz/$seeds" "tests/fuzz/$seeds"
 }
-fuzz orvane_state_fuzzer corpus
-fuzz orvane_vst3_state_fuzzer vst3-corpus
+fuzz orvane_state_fuzzer corpus -dict=tests/fuzz/state.dict
+fuzz orvane_vst3_state_fuzzer vst3-corpus -dict=tests/fuzz/state.dict
+fuzz orvane_host_behaviour_fuzzer host-corpus
 
 # ---- ThreadSanitizer: the metering engine's tests again, in a separate instrumented build ----------
 # Only the tests binary is built there; the audio and message threads meet in these tests.

@@ -69,8 +69,10 @@ void Vst3Plugin::keepModuleLoaded()
     static const auto kept = createComponent();
 }
 
-Vst3Plugin::Vst3Plugin() : component (createComponent())
+Vst3Plugin::Vst3Plugin() : component (createComponent()), processor (queried<Vst::IAudioProcessor> (component))
 {
+    if (processor == nullptr)
+        fail ("no audio processor");
     TUID controllerId;
     if (component->getControllerClassId (controllerId) != kResultOk)
         fail ("no controller class");

@@ -29,10 +29,12 @@ public:
     std::vector<std::pair<Steinberg::Vst::ParamID, double>> parameterValues() const;
 
     Steinberg::Vst::IComponent& getComponent() { return *component; }
+    Steinberg::Vst::IAudioProcessor& getProcessor() { return *processor; }
     Steinberg::Vst::IEditController& getController() { return *controller; }
 
 private:
     Steinberg::IPtr<Steinberg::Vst::IComponent> component;
+    Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processor;
     Steinberg::IPtr<Steinberg::Vst::IEditController> controller;
     Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> componentPoint, controllerPoint;
 };

@@ -263,6 +263,25 @@ TEST_F (Vst3Component, AcceptsOnlyMatchingMonoOrStereoArrangements)
         EXPECT_EQ (arrange (input, output) == kResultTrue, accepted) << name;
 }
 
+// The largest block sizes the buffers the wrapper allocates; one no host plays is refused rather than
+// allocated.
+TEST_F (Vst3Component, RefusesProcessingSetupsWithUnplayableBlockSizes)
+{
+    struct Case
+    {
+        int32 largestBlock;
+        bool accepted;
+    };
+    const Case cases[] = { { 512, true }, { 0, false }, { -1, false }, { 0x7fffffff, false },
+                           { (1 << 20) + 1, false }, { 1 << 20, true }, { 1, true } };
+
+    for (const auto& [largestBlock, accepted] : cases)
+    {
+        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, largestBlock, 48000.0 };
+        EXPECT_EQ (processor->setupProcessing (setup) == kResultTrue, accepted) << largestBlock;
+    }
+}
+
 TEST_F (Vst3Component, NeitherDelaysNorRingsOn)
 {
     EXPECT_EQ (processor->getLatencySamples(), 0u);
