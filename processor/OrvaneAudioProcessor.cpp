@@ -10,6 +10,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -429,14 +430,44 @@ bool holdsNonFiniteValue (const juce::ValueTree& child)
     return child.hasProperty (valueProperty) && ! std::isfinite (static_cast<float> (child.getProperty (valueProperty)));
 }
 
+// JUCE's number parser gathers an exponent's digits in an int, which more than nine significant digits
+// overflow (undefined behaviour). Such an exponent lies far beyond a double's range whatever its digits,
+// so they are cut to nine nines, which read the same: infinity or zero. The parser reads an exponent
+// only at the first 'e' of the text.
+juce::String withBoundedExponent (const juce::String& text)
+{
+    constexpr size_t mostExponentDigits = 9;
+    const auto bytes = text.toStdString();
+    const auto mark = bytes.find_first_of ("eE");
+    if (mark == std::string::npos)
+        return text;
+
+    auto digits = bytes.find_first_not_of ("+-", mark + 1);
+    digits = std::min (bytes.find_first_not_of ('0', digits), bytes.size());
+    const auto end = std::min (bytes.find_first_not_of ("0123456789", digits), bytes.size());
+    if (end - digits <= mostExponentDigits)
+        return text;
+
+    return juce::String::fromUTF8 ((bytes.substr (0, digits) + std::string (mostExponentDigits, '9') + bytes.substr (end)).c_str());
+}
+
 // JUCE reads a stored "nan" as NaN and keeps it. A child without a value sets its parameter to the
 // default, so a value that is no finite number is dropped; the rest of the state applies as it stands.
 // JUCE looks at every child of the root for an id, whatever its tag, so every child is cleaned.
 juce::ValueTree withoutNonFiniteValues (juce::ValueTree state)
 {
     for (auto child : state)
+    {
+        if (! child.hasProperty (valueProperty))
+            continue;
+
+        const auto text = child.getProperty (valueProperty).toString();
+        if (const auto bounded = withBoundedExponent (text); bounded != text)
+            child.setProperty (valueProperty, bounded, nullptr);
+
         if (holdsNonFiniteValue (child))
             child.removeProperty (valueProperty, nullptr);
+    }
 
     return state;
 }

@@ -480,6 +480,39 @@ TEST (OrvaneAudioProcessorState, NonFiniteValuesInABlobLeaveTheirParametersAtThe
     }
 }
 
+// An exponent of more digits than an int holds reads as the number it means: beyond any double, so
+// infinity (dropped, the default applies) or zero.
+TEST (OrvaneAudioProcessorState, ExponentsOfManyDigitsReadAsInfinityOrZero)
+{
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        bool readsAsDefault;
+        float value;
+    };
+    const Case cases[] = {
+        { "headroom_db", "-9.7e399809265137", true, 0.0f },
+        { "attack_ms", "3e+0000000000004294967296", true, 0.0f },
+        { "release_ms", "1E99999999999999999999", true, 0.0f },
+        { "ceil_db", "5e-123456789012", false, 0.0f },
+        { "zoom", "2.5e-0000000000000000000000", false, 2.5f },
+        { "floor_db", "-1e00000000002", false, -100.0f },
+    };
+
+    auto xml = savedXml();
+    for (const auto& c : cases)
+        xml->getChildByAttribute ("id", c.id)->setAttribute ("value", c.text);
+
+    OrvaneAudioProcessor processor;
+    setAll (processor, currentValues);
+    const auto blob = blobWithXml (xml->toString());
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (valueOf (processor, c.id), c.readsAsDefault ? defaultOf (processor, c.id) : c.value) << c.text;
+}
+
 // A host hands back whatever bytes it stored, so the state loader is the plug-in's one parser of
 // outside input. Blobs made from a valid one by byte flips, truncations, splices, wrong length
 // fields and XML with odd values; a fixed seed, so that a failure reproduces.

@@ -53,7 +53,6 @@ namespace
 {
 constexpr int32 largestBlock = 4096;
 constexpr int maxSteps = 48;
-constexpr int32 noBlockSize = 0;
 
 [[noreturn]] void fail (const juce::String& what)
 {
@@ -190,7 +189,7 @@ public:
             case 0: setUpProcessing (input); break;
             case 1: arrange (input); break;
             case 2: switchBus (input); break;
-            case 3: activate (input.ConsumeBool()); break;
+            case 3: plugin.getComponent().setActive (input.ConsumeBool()); break;
             case 4: plugin.getProcessor().setProcessing (input.ConsumeBool()); break;
             case 5: saveAndLoad(); break;
             default: process (input); break;
@@ -207,7 +206,7 @@ private:
                                   doublePrecision ? Vst::kSample64 : Vst::kSample32, pickBlockSize (input),
                                   pickSampleRate (input) };
         if (plugin.getProcessor().setupProcessing (setup) == kResultOk)
-            pendingSetup = setup;
+            acceptedSetup = setup;
     }
 
     void arrange (FuzzedDataProvider& input)
@@ -226,17 +225,10 @@ private:
             busActive[direction] = state;
     }
 
-    // The setup in force is the last one accepted before activation; hosts process no larger blocks.
-    void activate (bool state)
-    {
-        if (plugin.getComponent().setActive (state) != kResultOk)
-            return;
-        active = state;
-        if (active)
-            activeSetup = pendingSetup;
-    }
 
-    // Every input starts where a host starts playing: stereo, 48 kHz, blocks of up to 512 samples.
+    // Every input starts where a host starts playing: stereo, 48 kHz, blocks of up to 512 samples. From
+    // there on, the host may send any block of up to 4096 samples in any state, and the plug-in may refuse
+    // it.
     void startPlaying()
     {
         Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
@@ -245,10 +237,9 @@ private:
         for (auto direction : { Vst::kInput, Vst::kOutput })
             if (plugin.getComponent().activateBus (Vst::kAudio, direction, 0, true) == kResultOk)
                 busActive[direction] = true;
-        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, 512, 48000.0 };
-        if (plugin.getProcessor().setupProcessing (setup) == kResultOk)
-            pendingSetup = setup;
-        activate (true);
+        if (plugin.getProcessor().setupProcessing (acceptedSetup) != kResultOk)
+            fail ("a usual setup was refused");
+        plugin.getComponent().setActive (true);
         plugin.getProcessor().setProcessing (true);
     }
 
@@ -272,11 +263,8 @@ private:
 
     void process (FuzzedDataProvider& input)
     {
-        if (! active || activeSetup.maxSamplesPerBlock <= noBlockSize)
-            return;
-
-        const auto numSamples = input.ConsumeIntegralInRange<int32> (0, std::min (activeSetup.maxSamplesPerBlock, largestBlock));
-        const auto doublePrecision = activeSetup.symbolicSampleSize == Vst::kSample64;
+        const auto numSamples = input.ConsumeIntegralInRange<int32> (0, largestBlock);
+        const auto doublePrecision = acceptedSetup.symbolicSampleSize == Vst::kSample64;
         const auto inPlace = input.ConsumeBool();
 
         Block block (channels[Vst::kInput], channels[Vst::kOutput], numSamples, doublePrecision, inPlace);
@@ -291,8 +279,8 @@ private:
         addParameterChanges (input, numSamples);
 
         Vst::ProcessData data;
-        data.processMode = activeSetup.processMode;
-        data.symbolicSampleSize = activeSetup.symbolicSampleSize;
+        data.processMode = acceptedSetup.processMode;
+        data.symbolicSampleSize = acceptedSetup.symbolicSampleSize;
         data.numSamples = numSamples;
         data.numInputs = 1;
         data.numOutputs = 1;
@@ -412,9 +400,7 @@ private:
     OrvaneAudioProcessor& processor;
     std::vector<Vst::ParamID> parameterIds;
     ParameterChanges changes;
-    Vst::ProcessSetup pendingSetup { Vst::kRealtime, Vst::kSample32, noBlockSize, 0.0 };
-    Vst::ProcessSetup activeSetup = pendingSetup;
-    bool active = false;
+    Vst::ProcessSetup acceptedSetup { Vst::kRealtime, Vst::kSample32, 512, 48000.0 };
     bool busActive[2] { true, true };
     int32 channels[2] { 0, 0 };
 };

@@ -7,7 +7,7 @@
 
 // The host's automation of a block: one queue per parameter that changes in it. Owned by the host and
 // lent to the plug-in only during process(), like its queues.
-class ParameterChanges : public Steinberg::Vst::IParameterChanges
+class ParameterChanges final : public Steinberg::Vst::IParameterChanges
 {
 public:
     // Forgets every queue, so that the next block starts without changes.

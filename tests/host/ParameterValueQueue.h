@@ -12,7 +12,7 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 // The host's automation of one parameter over one block: its points in the order of their sample offsets.
 // The host owns it for as long as it plays and lends it to the plug-in only during process(), so no
 // reference count is kept.
-class ParameterValueQueue : public Steinberg::Vst::IParamValueQueue
+class ParameterValueQueue final : public Steinberg::Vst::IParamValueQueue
 {
 public:
     // Empties the queue for automating the given parameter.
