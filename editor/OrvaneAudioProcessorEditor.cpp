@@ -161,9 +161,7 @@ OrvaneAudioProcessorEditor::OrvaneAudioProcessorEditor (OrvaneAudioProcessor& or
 
     installTabHandlers();
     syncDisplayModeTabs();
-
-    audioProcessor.apvts.addParameterListener (displayModeId, this);
-    audioProcessor.apvts.addParameterListener (peakHoldId, this);
+    followAutomatedControls();
 
     // An editor already on screen by the time the message loop runs gets its timer here.
     postToMessageThread (&OrvaneAudioProcessorEditor::updateTimerState);
@@ -174,8 +172,6 @@ OrvaneAudioProcessorEditor::OrvaneAudioProcessorEditor (OrvaneAudioProcessor& or
 OrvaneAudioProcessorEditor::~OrvaneAudioProcessorEditor()
 {
     renderTimer.stopTimer();
-    audioProcessor.apvts.removeParameterListener (displayModeId, this);
-    audioProcessor.apvts.removeParameterListener (peakHoldId, this);
     setLookAndFeel (nullptr);
 }
 
@@ -278,6 +274,18 @@ void OrvaneAudioProcessorEditor::attachControls()
     holdTimeAttachment = std::make_unique<SliderAttachment> (state, "hold_time_sec", holdTimeSlider);
 }
 
+// A host's automation reaches the controls on the audio thread. JUCE's attachments carry each change
+// to the message thread in a message made once, where a call posted from here would allocate on the
+// audio thread for every change, and the peak-hold controls follow their toggle, which its
+// attachment sets on the message thread.
+void OrvaneAudioProcessorEditor::followAutomatedControls()
+{
+    peakHoldToggle->onClick = [this] { updatePeakHoldControls(); };
+
+    if (auto* mode = findDisplayMode (audioProcessor.apvts))
+        displayModeAttachment = std::make_unique<juce::ParameterAttachment> (*mode, [this] (float) { syncDisplayModeTabs(); });
+}
+
 void OrvaneAudioProcessorEditor::installTabHandlers()
 {
     const auto tabButtons = tabs();
@@ -306,14 +314,6 @@ void OrvaneAudioProcessorEditor::postToMessageThread (void (OrvaneAudioProcessor
             if (auto* owner = editor.getComponent())
                 (owner->*update)();
         });
-}
-
-void OrvaneAudioProcessorEditor::parameterChanged (const juce::String& parameterID, float)
-{
-    if (parameterID == peakHoldId)
-        postToMessageThread (&OrvaneAudioProcessorEditor::updatePeakHoldControls);
-    else if (parameterID == displayModeId)
-        postToMessageThread (&OrvaneAudioProcessorEditor::syncDisplayModeTabs);
 }
 
 //==============================================================================

@@ -40,8 +40,7 @@ juce::String signedWholeText (double value, const char* unit);
 // The plug-in's window: a fixed 800 x 480 panel over the embedded panel image, with the main
 // display, two meters, the display-mode tabs, the header buttons, the sidebar controls and the
 // readouts. A 30 Hz timer polls the processor's readings while the window is showing.
-class OrvaneAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                   public juce::AudioProcessorValueTreeState::Listener
+class OrvaneAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
     static constexpr int editorWidth = 800;
@@ -55,8 +54,6 @@ public:
     void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
-
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     // Runs the timer at 30 Hz while the editor is on screen and stops it otherwise.
     void updateTimerState();
@@ -90,6 +87,7 @@ private:
     void addChildren();
     void attachControls();
     void installTabHandlers();
+    void followAutomatedControls();
 
     // JUCE's slider attachment passes on a NaN a host sets, and a slider holding NaN re-posts its
     // value to itself for ever (NaN never equals itself), keeping the message thread busy. Such a
@@ -134,6 +132,7 @@ private:
         headroomAttachment;
     std::unique_ptr<ButtonAttachment> gridAttachment, fillAttachment, peakHoldAttachment, stereoLinkAttachment;
     std::unique_ptr<SliderAttachment> attackAttachment, releaseAttachment, holdTimeAttachment;
+    std::unique_ptr<juce::ParameterAttachment> displayModeAttachment;
 
     // Tests reach the children through this one door instead of a public member list.
     friend struct OrvaneAudioProcessorEditorTestAccess;

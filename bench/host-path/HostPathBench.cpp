@@ -2,17 +2,28 @@
 // Plug-ins timed as a host runs them: each module loaded through JUCE's own plug-in hosting and fed
 // fresh noise every block, at 48 kHz in stereo. ORVANE's module runs beside a do-nothing VST3 built
 // with the same wrapper, and the LV2 meters users already run beside a do-nothing LV2, so that each
-// plug-in's own cost is its figure above its floor, every figure measured in the same run.
+// plug-in's own cost is its figure above its floor, every figure measured in the same run. Beside
+// the cost per frame, each block is timed on its own for the tail a host's deadline has to allow for.
+// With --editor-contention (under a display, such as xvfb-run's) it times ORVANE alone, automated,
+// while the message thread opens and closes its editor, against the same run with no editor.
+#include "TestEnvironment.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -41,6 +52,10 @@ std::vector<const char*> lv2Meters()
 const char* const orvaneName = "ORVANE";
 const char* const nullVst3Name = "null VST3";
 const char* const nullLv2Name = "null LV2";
+const char* const clockName = "clock";
+
+constexpr double microsecondsPerSecond = 1.0e6;
+constexpr double tailFraction = 0.99;
 
 struct Subject
 {
@@ -96,11 +111,40 @@ private:
     int position = 0;
 };
 
-double threadSeconds()
+double secondsOf (clockid_t clock)
 {
     timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime (clock, &now);
     return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+// Blocks are timed in processor time of the thread that runs them. On a shared machine a block's
+// wall time also holds whatever ran while the thread was preempted, and the tail of wall times is
+// then mostly the scheduler's; processor time keeps what the block itself cost, its cache, TLB and
+// page misses, a system call, a lock that spins. A lock the thread sleeps on does not show in it:
+// the editor contention run, which looks for just that, takes wall time as well.
+double threadSeconds() { return secondsOf (CLOCK_THREAD_CPUTIME_ID); }
+double wallSeconds() { return secondsOf (CLOCK_MONOTONIC); }
+
+double mean (const std::vector<double>& values)
+{
+    return values.empty() ? 0.0 : std::accumulate (values.begin(), values.end(), 0.0) / (double) values.size();
+}
+
+// The smallest value that the given fraction of all values do not exceed.
+double percentile (std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0.0;
+    const auto rank = (std::size_t) std::ceil (fraction * (double) values.size()) - 1;
+    const auto at = values.begin() + (std::ptrdiff_t) std::min (rank, values.size() - 1);
+    std::nth_element (values.begin(), at, values.end());
+    return *at;
+}
+
+double longest (const std::vector<double>& values)
+{
+    return values.empty() ? 0.0 : *std::max_element (values.begin(), values.end());
 }
 
 // The module this build made, or another copy of it (an absolute path), such as one built from
@@ -135,8 +179,10 @@ struct Bench
     juce::LV2PluginFormat lv2;
     std::vector<Subject> subjects;
 
-    // Processor seconds of every batch, by block size and subject.
+    // Processor seconds of every batch, and of every block in them, by block size and subject.
     std::map<int, std::map<std::string, std::vector<double>>> batchSeconds;
+    std::map<int, std::map<std::string, std::vector<double>>> blockSeconds;
+    std::vector<double> batchBlockSeconds;
 
     bool load()
     {
@@ -201,18 +247,42 @@ struct Bench
         return allPass;
     }
 
-    double timeBatch (juce::AudioPluginInstance& instance, int blockSize, juce::MidiBuffer& midi)
+    // The times of one batch land in batchBlockSeconds, sized before the batch starts, so that
+    // nothing between two readings of the clock but the process call allocates or copies.
+    template <typename ProcessOneBlock>
+    double timeBlocks (int blockSize, ProcessOneBlock&& process)
     {
+        const auto blocks = (std::size_t) (framesPerBatch / blockSize);
+        batchBlockSeconds.assign (blocks, 0.0);
         juce::AudioBuffer<float> block;
-        const int blocks = framesPerBatch / blockSize;
-        const double start = threadSeconds();
-        for (int i = 0; i < blocks; ++i)
+        for (auto& seconds : batchBlockSeconds)
         {
             noise.nextBlock (block, blockSize);
-            instance.processBlock (block, midi);
+            const double start = threadSeconds();
+            process (block);
+            seconds = threadSeconds() - start;
             transport.advance (blockSize);
         }
-        return threadSeconds() - start;
+        return std::accumulate (batchBlockSeconds.begin(), batchBlockSeconds.end(), 0.0);
+    }
+
+    void keepBlockTimes (int blockSize, const std::string& name)
+    {
+        auto& kept = blockSeconds[blockSize][name];
+        kept.insert (kept.end(), batchBlockSeconds.begin(), batchBlockSeconds.end());
+    }
+
+    double timeBatch (juce::AudioPluginInstance& instance, int blockSize, juce::MidiBuffer& midi)
+    {
+        return timeBlocks (blockSize, [&] (juce::AudioBuffer<float>& block) { instance.processBlock (block, midi); });
+    }
+
+    // Two readings of the clock with nothing between them: the share of every block's time that is
+    // the timing itself.
+    void timeClockAlone (int blockSize)
+    {
+        timeBlocks (blockSize, [] (juce::AudioBuffer<float>&) {});
+        keepBlockTimes (blockSize, clockName);
     }
 
     // Every iteration runs one batch of each plug-in, starting with a different one each time, so
@@ -232,10 +302,12 @@ struct Bench
             {
                 auto& subject = subjects[(first + k) % subjects.size()];
                 const double batch = timeBatch (*subject.instance, blockSize, midi);
+                keepBlockTimes (blockSize, subject.name);
                 thisRun[subject.name].push_back (batch);
                 seconds[subject.name].push_back (batch);
                 total += batch;
             }
+            timeClockAlone (blockSize);
             first = (first + 1) % subjects.size();
             state.SetIterationTime (total);
         }
@@ -245,6 +317,12 @@ struct Bench
             state.counters[name] = value;
         for (const auto& [name, value] : ratios (figures))
             state.counters["x " + name] = value;
+        for (const auto& subject : subjects)
+        {
+            const auto& times = blockSeconds[blockSize][subject.name];
+            state.counters[subject.name + " us"] = mean (times) * microsecondsPerSecond;
+            state.counters[subject.name + " p99us"] = percentile (times, tailFraction) * microsecondsPerSecond;
+        }
     }
 
     static double median (std::vector<double> values)
@@ -315,12 +393,228 @@ struct Bench
         }
         std::printf ("own: above the plug-in's wrapper (ORVANE above the null VST3, a meter above the null LV2); "
                      "ratio: ORVANE's own over the cheapest needle meter's own\n");
+        printBlockTimes();
+    }
+
+    void printBlockTimes() const
+    {
+        std::printf ("\nus per process block, processor time: mean and 99th percentile of every block in this run\n");
+        std::printf ("%-12s", "samples");
+        for (const auto& [blockSize, times] : blockSeconds)
+            std::printf (" %9d %9s", blockSize, "");
+        std::printf ("\n%-12s", "");
+        for (std::size_t i = 0; i < blockSeconds.size(); ++i)
+            std::printf (" %9s %9s", "mean", "p99");
+        std::printf ("\n");
+
+        std::vector<std::string> rows;
+        for (const auto& subject : subjects)
+            rows.push_back (subject.name);
+        rows.push_back (clockName);
+
+        for (const auto& name : rows)
+        {
+            std::printf ("%-12s", name.c_str());
+            for (const auto& [blockSize, times] : blockSeconds)
+                std::printf (" %9.2f %9.2f", mean (times.at (name)) * microsecondsPerSecond,
+                             percentile (times.at (name), tailFraction) * microsecondsPerSecond);
+            std::printf ("\n");
+        }
+        std::printf ("%s: two readings of the clock with nothing between, included in every figure above\n", clockName);
     }
 };
+
+// ORVANE automated as a host's automation lanes do it, every parameter moving every block, on an
+// audio thread that runs block after block, while the message thread either only runs its loop or
+// opens and closes the editor over and over; the two alternate, so that both share the machine's
+// load alike. A block that waits for the message thread sleeps, so wall time is what shows it.
+class EditorContention
+{
+public:
+    static constexpr int blockSize = 512;
+    static constexpr int rounds = 5;
+    static constexpr int phaseMilliseconds = 2000;
+    static constexpr int warmUpMilliseconds = 500;
+    static constexpr int editorOpenMilliseconds = 40;
+    static constexpr int editorClosedMilliseconds = 10;
+    static constexpr int automationPeriodBlocks = 240;
+    static constexpr std::size_t mostBlocksPerPhase = 1 << 21;
+
+    explicit EditorContention (juce::AudioPluginInstance& pluginToTime) : plugin (pluginToTime)
+    {
+        for (auto& phase : phases)
+        {
+            phase.wall.resize (mostBlocksPerPhase);
+            phase.processor.resize (mostBlocksPerPhase);
+        }
+        for (auto* parameter : plugin.getParameters())
+            if (parameter != plugin.getBypassParameter())
+                lanes.push_back (parameter);
+        plugin.setPlayHead (&transport);
+    }
+
+    void run()
+    {
+        plugin.prepareToPlay (sampleRate, blockSize);
+        std::thread audio ([this] { processUntilStopped(); });
+        runMessageLoop (warmUpMilliseconds);
+        for (int round = 0; round < rounds; ++round)
+        {
+            runPhase (withoutEditor, [this] { runMessageLoop (phaseMilliseconds); });
+            runPhase (withEditor, [this] { openAndCloseEditorFor (phaseMilliseconds); });
+        }
+        stopped = true;
+        audio.join();
+        print();
+    }
+
+private:
+    // The first blocks page in the plug-in's code and memory; they are run but not kept.
+    enum PhaseIndex
+    {
+        withoutEditor = 0,
+        withEditor = 1,
+        warmingUp = 2
+    };
+
+    struct Phase
+    {
+        const char* name;
+        std::vector<double> wall, processor;
+        std::size_t blocks = 0;
+    };
+
+    template <typename MessageThreadWork>
+    void runPhase (PhaseIndex index, MessageThreadWork&& work)
+    {
+        currentPhase = index;
+        work();
+    }
+
+    static void runMessageLoop (int milliseconds) { TestEnvironment::pumpMessages (milliseconds); }
+
+    void openAndCloseEditorFor (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+            if (editor == nullptr)
+            {
+                std::fprintf (stderr, "the plug-in made no editor\n");
+                runMessageLoop (milliseconds);
+                return;
+            }
+            editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+            editor->setVisible (true);
+            runMessageLoop (editorOpenMilliseconds);
+            editor.reset();
+            ++editorOpenings;
+            runMessageLoop (editorClosedMilliseconds);
+        }
+    }
+
+    // A triangle from 0 to 1 and back, each lane a little ahead of the one before.
+    float laneValue (std::size_t lane, std::int64_t block) const
+    {
+        const auto period = (std::int64_t) automationPeriodBlocks;
+        const auto step = (block + (std::int64_t) lane * period / (std::int64_t) lanes.size()) % period;
+        return 1.0f - std::abs (2.0f * (float) step / (float) period - 1.0f);
+    }
+
+    void processUntilStopped()
+    {
+        juce::AudioBuffer<float> block;
+        juce::MidiBuffer midi;
+        for (std::int64_t blockIndex = 0; ! stopped; ++blockIndex)
+        {
+            for (std::size_t lane = 0; lane < lanes.size(); ++lane)
+                lanes[lane]->setValue (laneValue (lane, blockIndex));
+            noise.nextBlock (block, blockSize);
+
+            const auto phaseIndex = currentPhase.load();
+            const double wallStart = wallSeconds(), processorStart = threadSeconds();
+            plugin.processBlock (block, midi);
+            const double processorTime = threadSeconds() - processorStart, wallTime = wallSeconds() - wallStart;
+            transport.advance (blockSize);
+
+            if (phaseIndex == warmingUp)
+                continue;
+            auto& phase = phases[(std::size_t) phaseIndex];
+            if (phase.blocks < mostBlocksPerPhase)
+            {
+                phase.wall[phase.blocks] = wallTime;
+                phase.processor[phase.blocks] = processorTime;
+                ++phase.blocks;
+            }
+        }
+    }
+
+    void print()
+    {
+        std::printf ("\nORVANE at %d samples, %zu parameters automated every block; the message thread opened and "
+                     "closed its editor %d times\n",
+                     blockSize, lanes.size(), editorOpenings);
+        std::printf ("us per process block      %10s %10s %10s %10s | %10s %10s %10s\n", "blocks", "wall mean",
+                     "wall p99", "wall most", "cpu mean", "cpu p99", "cpu most");
+        for (auto& phase : phases)
+        {
+            phase.wall.resize (phase.blocks);
+            phase.processor.resize (phase.blocks);
+            std::printf ("%-25s %10zu %10.2f %10.2f %10.2f | %10.2f %10.2f %10.2f\n", phase.name, phase.blocks,
+                         mean (phase.wall) * microsecondsPerSecond,
+                         percentile (phase.wall, tailFraction) * microsecondsPerSecond,
+                         longest (phase.wall) * microsecondsPerSecond,
+                         mean (phase.processor) * microsecondsPerSecond,
+                         percentile (phase.processor, tailFraction) * microsecondsPerSecond,
+                         longest (phase.processor) * microsecondsPerSecond);
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+    std::vector<juce::AudioProcessorParameter*> lanes;
+    Noise noise;
+    PlayingTransport transport;
+    std::array<Phase, 2> phases { Phase { "no editor", {}, {} }, Phase { "editor opened and closed", {}, {} } };
+    std::atomic<int> currentPhase { warmingUp };
+    std::atomic<bool> stopped { false };
+    int editorOpenings = 0;
+};
+
+const char* const editorContentionOption = "--editor-contention";
+
+// Takes the option out of the arguments, so that the benchmark library does not see it.
+bool takeOption (int& argc, char** argv, const char* option)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp (argv[i], option) == 0)
+        {
+            std::copy (argv + i + 1, argv + argc, argv + i);
+            --argc;
+            return true;
+        }
+    return false;
+}
+
+int runEditorContention()
+{
+    TestEnvironment::createWindowManagerAtoms();
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::VST3PluginFormat vst3;
+    auto orvane = instantiate (vst3, orvaneBundle());
+    if (orvane == nullptr)
+        return 1;
+
+    EditorContention (*orvane).run();
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
+    if (takeOption (argc, argv, editorContentionOption))
+        return runEditorContention();
+
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;
