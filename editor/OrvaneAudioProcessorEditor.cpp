@@ -335,7 +335,9 @@ void OrvaneAudioProcessorEditor::syncDisplayModeTabs()
     if (mode == nullptr)
         return;
 
-    const int index = mode->getIndex();
+    const juce::RangedAudioParameter& ranged = *mode;
+    const int defaultIndex = juce::roundToInt (ranged.convertFrom0to1 (ranged.getDefaultValue()));
+    const int index = ParameterReading::readChoice (audioProcessor.apvts, displayModeId, defaultIndex);
     const auto tabButtons = tabs();
 
     for (size_t i = 0; i < tabButtons.size(); ++i)

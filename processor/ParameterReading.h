@@ -40,10 +40,16 @@ inline bool readBool (const juce::AudioProcessorValueTreeState& state, juce::Str
     return parameter != nullptr ? parameter->get() : fallback;
 }
 
-// A choice never holds NaN: JUCE rounds whatever it is handed to an index on the way in.
+// JUCE keeps a NaN a host hands a choice and rounds it to an index when read: the plain NaN to the
+// first choice, a NaN with payload bits to an index such as 2^29 or INT_MIN. An index outside the
+// choices reads as the fallback.
 inline int readChoice (const juce::AudioProcessorValueTreeState& state, juce::StringRef id, int fallback)
 {
     const auto* parameter = find<juce::AudioParameterChoice> (state, id);
-    return parameter != nullptr ? parameter->getIndex() : fallback;
+    if (parameter == nullptr)
+        return fallback;
+
+    const int index = parameter->getIndex();
+    return juce::isPositiveAndBelow (index, parameter->choices.size()) ? index : fallback;
 }
 } // namespace ParameterReading

@@ -350,8 +350,10 @@ float defaultOf (OrvaneAudioProcessor& processor, const char* id)
 
 // Memory may run out at any allocation while a host saves or loads a state. The host must see no
 // exception; a load that fails leaves every parameter at its value before or at the loaded one, and a
-// save that fails leaves no state rather than part of one.
-TEST (OrvaneAudioProcessorState, RunningOutOfMemoryThrowsNothingToTheHost)
+// save that fails leaves no state rather than part of one. JUCE's tree and XML code is not written for
+// exceptions and leaks what it built before the failure, so this suite stays out of the leak-checked
+// state tests.
+TEST (OrvaneAudioProcessorOutOfMemory, SavingOrLoadingThrowsNothingToTheHost)
 {
     const auto normalisedValues = [] (OrvaneAudioProcessor& processor) {
         std::vector<float> values;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -46,9 +47,10 @@ TEST (ParameterReading, BoolsReadOnFromOneHalfAndNaNReadsOff)
     }
 }
 
-// A NaN float has no value to follow and reads as the fallback; a choice never holds NaN, as JUCE
-// rounds it to the first index on the way in.
-TEST (ParameterReading, NaNFloatsReadTheFallbackAndNaNChoicesTheFirstIndex)
+// A NaN float has no value to follow and reads as the fallback. JUCE rounds a NaN choice to an index:
+// the plain NaN to the first; a NaN with payload bits far outside the choices, which reads as the
+// fallback.
+TEST (ParameterReading, NaNFloatsReadTheFallbackAndNaNChoicesTheFirstIndexOrTheFallback)
 {
     OrvaneAudioProcessor processor (readerLayout());
     ASSERT_EQ (ParameterReading::readFloat (processor.apvts, "level", -1.0f), 4.0f);
@@ -58,6 +60,16 @@ TEST (ParameterReading, NaNFloatsReadTheFallbackAndNaNChoicesTheFirstIndex)
     setNormalised (processor, "choice", notANumber);
     EXPECT_EQ (ParameterReading::readFloat (processor.apvts, "level", -1.0f), -1.0f);
     EXPECT_EQ (ParameterReading::readChoice (processor.apvts, "choice", -1), 0);
+
+    for (const juce::uint32 bits : { 0x7fc00001u, 0x7fc00004u, 0xffc00007u })
+    {
+        float payloadNaN;
+        std::memcpy (&payloadNaN, &bits, sizeof payloadNaN);
+        setNormalised (processor, "choice", payloadNaN);
+        ASSERT_FALSE (juce::isPositiveAndBelow (dynamic_cast<juce::AudioParameterChoice&> (*processor.apvts.getParameter ("choice")).getIndex(), 3))
+            << std::hex << bits;
+        EXPECT_EQ (ParameterReading::readChoice (processor.apvts, "choice", -1), -1) << std::hex << bits;
+    }
 }
 
 TEST (ParameterReading, MissingParametersAndOnesOfAnotherClassReadTheFallback)
