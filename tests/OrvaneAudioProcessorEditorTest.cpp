@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -286,6 +288,20 @@ TEST_F (EditorTest, AutomationOfTheModeFromAnotherThreadLightsItsTabOnceMessages
     processor.removeListener (&gestures);
     EXPECT_EQ (litTabs(), (std::array<bool, 4> { false, false, true, false }));
     EXPECT_EQ (gestures.begins, 0);
+}
+
+// A NaN with payload bits, which a host can set, rounds to an index outside the modes; the tabs then
+// light the default mode, as the engine and the display read it.
+TEST_F (EditorTest, AModeOutsideTheChoicesLightsTheDefaultTab)
+{
+    click ("lissaTab");
+    float payloadNaN;
+    const juce::uint32 bits = 0x7fc00004u;
+    std::memcpy (&payloadNaN, &bits, sizeof payloadNaN);
+    processor.apvts.getParameter ("display_mode")->setValueNotifyingHost (payloadNaN);
+    TestEnvironment::pumpMessages (30);
+
+    EXPECT_EQ (litTabs(), (std::array<bool, 4> { false, true, false, false }));
 }
 
 // Without a display_mode choice there is no mode to show: building the editor, a sync, a click on
