@@ -403,8 +403,8 @@ TEST (OrvaneAudioProcessorOutOfMemory, SavingOrLoadingThrowsNothingToTheHost)
     EXPECT_GT (allocations, 10);
 }
 
-// A host may set any parameter to NaN. A switch then reads as off and any other parameter as its
-// default, and a saved state must reload as that.
+// A host may set any parameter to NaN. A switch then reads as off, a choice as the index JUCE rounds it
+// to, any other parameter as its default, and a saved state must reload as that.
 TEST (OrvaneAudioProcessorState, ParametersAHostSetToNaNReloadAsTheyRead)
 {
     const char* const switches[] = { "show_grid", "show_fill", "show_peak_hold", "stereo_link" };
@@ -414,7 +414,7 @@ TEST (OrvaneAudioProcessorState, ParametersAHostSetToNaNReloadAsTheyRead)
     setAll (processor, savedValues);
     for (const auto* id : switches)
         parameter (processor, id).setValueNotifyingHost (1.0f);
-    for (const auto* id : { switches[0], switches[1], switches[2], switches[3], others[0], others[1], others[2] })
+    for (const auto* id : { switches[0], switches[1], switches[2], switches[3], others[0], others[1], others[2], "display_mode" })
         parameter (processor, id).setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
 
     OrvaneAudioProcessor restored;
@@ -429,8 +429,10 @@ TEST (OrvaneAudioProcessorState, ParametersAHostSetToNaNReloadAsTheyRead)
     }
     for (const auto* id : others)
         EXPECT_FLOAT_EQ (valueOf (restored, id), defaultOf (restored, id)) << id;
-    for (const auto* id : { "window_sec", "ceil_db", "release_ms", "display_mode" })
+    for (const auto* id : { "window_sec", "ceil_db", "release_ms" })
         EXPECT_FLOAT_EQ (valueOf (restored, id), valueOf (processor, id)) << id;
+    EXPECT_EQ (ParameterReading::readChoice (restored.apvts, "display_mode", -1),
+               ParameterReading::readChoice (processor.apvts, "display_mode", -1));
     EXPECT_EQ (saved.toString().indexOfIgnoreCase ("nan"), -1);
 }
 
