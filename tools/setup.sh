@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, skipping those already present.
+# Installs the Debian packages the build and the tests need, skipping those already present:
+#   tools/setup.sh [--windows]
+# --windows adds the MinGW-w64 tool chain, Wine, NSIS and pefile, for the Windows build and its checks
+# (tools/setup-windows.sh).
 set -euo pipefail
 
 packages=(
@@ -17,6 +20,12 @@ packages=(
     zlib1g-dev libflac-dev libvorbis-dev libogg-dev
     patch
 )
+if [ "${1:-}" = --windows ]; then
+    packages+=(
+        g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools libz-mingw-w64-dev
+        wine nsis python3-pefile
+    )
+fi
 
 missing=()
 for package in "${packages[@]}"; do
