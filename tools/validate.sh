@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
 # Loads one VST3 module in Steinberg's VST3 validator and in pluginval at its strictest level, each on a
 # virtual display, and fails unless both accept it:
-#   tools/validate.sh PATH/TO/ORVANE.vst3
+#   tools/validate.sh [--windows] PATH/TO/ORVANE.vst3
 # Both tools are built first, if needed, from their unmodified sources in the shared folder beside the
 # repository, into ORVANE_VALIDATORS_DIR (default: build/validators). Each run's full output is kept
 # there; one line per tool says what ran and how it ended.
+# --windows validates a Windows module: both tools are built for Windows (default folder:
+# build-windows/validators) and run under Wine (tools/wine-run.sh), with the same rules.
 #
 # The validator must pass every test but "Scan Programs", and fail that one: the module offers no
 # presets, its one program has no name, and the validator counts a nameless program as a failure.
 set -euo pipefail
 
-[ $# -eq 1 ] || { echo "usage: $0 PATH/TO/ORVANE.vst3" >&2; exit 2; }
+windows=0
+if [ "${1:-}" = --windows ]; then
+    windows=1
+    shift
+fi
+[ $# -eq 1 ] || { echo "usage: $0 [--windows] PATH/TO/ORVANE.vst3" >&2; exit 2; }
 [ -d "$1" ] || { echo "no VST3 bundle at $1" >&2; exit 2; }
 # Paths named relative to the caller's directory must survive the change of directory below.
 module="$(realpath "$1")"
-tools_dir="$(realpath -m "${ORVANE_VALIDATORS_DIR:-$(dirname "$0")/../build/validators}")"
+default_tools_dir="$(dirname "$0")/../$([ "$windows" -eq 1 ] && echo build-windows || echo build)/validators"
+tools_dir="$(realpath -m "${ORVANE_VALIDATORS_DIR:-$default_tools_dir}")"
 cd "$(dirname "$0")/.."
 shared="$(realpath ..)/shared"
 
@@ -48,12 +56,28 @@ on_virtual_display() {
     xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" "$@"
 }
 
-build_tool vst3sdk "$sdk_source" validator \
-    -DSMTG_ENABLE_VSTGUI_SUPPORT=OFF -DSMTG_ENABLE_VST3_PLUGIN_EXAMPLES=OFF -DSMTG_ENABLE_VST3_HOSTING_EXAMPLES=OFF
-build_tool pluginval "$PWD/tools/pluginval" pluginval -DPLUGINVAL_SOURCE_DIR="$pluginval_source"
-
-validator="$tools_dir/vst3sdk/bin/Release/validator"
-pluginval="$tools_dir/pluginval/pluginval/pluginval_artefacts/Release/pluginval"
+if [ "$windows" -eq 1 ]; then
+    ./tools/setup-windows.sh
+    windows_build=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake"
+                   -DORVANE_WINDOWS_PREFIX="$PWD/build-windows-deps/prefix")
+    build_tool vst3sdk "$PWD/tools/vst3-validator-windows" validator -DVST3_SDK_SOURCE_DIR="$sdk_source" \
+        "${windows_build[@]}"
+    build_tool pluginval "$PWD/tools/pluginval" pluginval -DPLUGINVAL_SOURCE_DIR="$pluginval_source" \
+        "${windows_build[@]}"
+    validator="$tools_dir/vst3sdk/bin/validator.exe"
+    pluginval="$tools_dir/pluginval/pluginval/pluginval_artefacts/Release/pluginval.exe"
+    run_tool=(on_virtual_display ./tools/wine-run.sh)
+    # JUCE 7.0.5's VST3 hosting on Windows loads the module file inside the bundle, not the bundle.
+    pluginval_module="$module/Contents/x86_64-win/$(basename "$module")"
+else
+    build_tool vst3sdk "$sdk_source" validator \
+        -DSMTG_ENABLE_VSTGUI_SUPPORT=OFF -DSMTG_ENABLE_VST3_PLUGIN_EXAMPLES=OFF -DSMTG_ENABLE_VST3_HOSTING_EXAMPLES=OFF
+    build_tool pluginval "$PWD/tools/pluginval" pluginval -DPLUGINVAL_SOURCE_DIR="$pluginval_source"
+    validator="$tools_dir/vst3sdk/bin/Release/validator"
+    pluginval="$tools_dir/pluginval/pluginval/pluginval_artefacts/Release/pluginval"
+    run_tool=(on_virtual_display)
+    pluginval_module="$module"
+fi
 # One pair of logs per module, named after its path.
 label="$(realpath --relative-to="$PWD" "$module" | tr -c 'A-Za-z0-9.\n' '_')"
 validator_log="$tools_dir/$label.validator.log"
@@ -67,8 +91,9 @@ failed=0
 # compatibility list) but not tests that could not be set up, so both counts must agree with the
 # tests' own lines.
 start=$SECONDS
-on_virtual_display "$validator" "$module" > "$validator_log" 2>&1 || true
+"${run_tool[@]}" "$validator" "$module" > "$validator_log" 2>&1 || true
 IFS='|' read -r counted_passed counted_failed passed failed_tests failures < <(awk '
+    { sub(/\r$/, "") }  # Windows programs end their lines with CR LF
     /^\[Succeeded\]$/ { passed++; next }
     /^\[XXXXXXX Failed\]$/ { failed++; failures = failures sep test; sep = "; "; next }
     /^Failed to setup test!$/ { failed++; failures = failures sep test " (not set up)"; sep = "; "; next }
@@ -94,7 +119,7 @@ echo "vst3 validator on $module: $summary in ${elapsed} s; $verdict (log: $valid
 # ---- pluginval at strictness 10 ---------------------------------------------------------------
 start=$SECONDS
 pluginval_status=0
-on_virtual_display "$pluginval" --strictness-level 10 --validate "$module" > "$pluginval_log" 2>&1 || pluginval_status=$?
+"${run_tool[@]}" "$pluginval" --strictness-level 10 --validate "$pluginval_module" > "$pluginval_log" 2>&1 || pluginval_status=$?
 elapsed=$((SECONDS - start))
 if [ "$pluginval_status" -eq 0 ]; then
     verdict="ok"
