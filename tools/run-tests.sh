@@ -5,6 +5,10 @@
 # Release and runs every test through CTest on a virtual display. Then Steinberg's VST3 validator and
 # pluginval load the Release module and the one unpacked from the Debian package (tools/validate.sh),
 # and the run ends with one line counting the modules they accepted.
+# The Windows leg cross-builds the Windows module, its installer and the tests that need no display in
+# one build (build-windows), runs those tests under Wine, checks the module's exports, imports and
+# version resource, and makes the installer's round trip under Wine, in which both validators (built for
+# Windows) check the installed module.
 # With ORVANE_JUCE8_DIR naming a JUCE 8 tree, a Release build against that tree runs every test as well
 # (in build-juce8, before the default build's tests), and its module is validated too.
 set -euo pipefail
@@ -78,6 +82,18 @@ cmake --build build --config Release -j"$(nproc)"
 xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
     ctest --test-dir build --build-config Release --output-on-failure
 
+# ---- Windows: the module, its installer and the tests without a display, built once --------------
+./tools/build-windows.sh
+nice -n 19 cmake --build build-windows --target orvane_engine_tests orvane_portable_block_measures_tests -j2
+# The whole output goes to a log, shown if a test fails; otherwise each program's count and each check.
+windows_tests_log=build-windows/ctest.log
+if ! ctest --test-dir build-windows --verbose > "$windows_tests_log" 2>&1; then
+    cat "$windows_tests_log"
+    echo "Windows tests under Wine FAILED (log: $windows_tests_log)" >&2
+    exit 1
+fi
+grep -E '^[0-9]+: \[  PASSED  \]|^[0-9]+: ok:|tests passed' "$windows_tests_log"
+
 # ---- The modules in Steinberg's validator and in pluginval -------------------------------------
 # Both tools are built once, into build/validators, by the first call. Every module is validated
 # before the run fails, so that one run shows each module's results.
@@ -95,5 +111,8 @@ accepted=0
 for module in "${modules[@]}"; do
     ./tools/validate.sh "$module" && accepted=$((accepted + 1))
 done
-echo "Validation: $accepted passed, $((${#modules[@]} - accepted)) failed"
-[ "$accepted" -eq "${#modules[@]}" ]
+# The Windows module is validated where its installer puts it, under Wine.
+./tests/windows/installer-round-trip.sh && accepted=$((accepted + 1))
+checked=$((${#modules[@]} + 1))
+echo "Validation: $accepted passed, $((checked - accepted)) failed"
+[ "$accepted" -eq "$checked" ]
