@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <iomanip>
 #include <limits>
 #include <tuple>
 
@@ -199,6 +201,78 @@ TEST_F (MeteringEngine, EnvelopeAndLoudnessStepWithEachBlocksDurationAndTimeCons
         const auto where = testing::Message() << block.numSamples << " samples, level " << block.level;
         EXPECT_EQ (newestPair (processor).first, envelope) << where;
         EXPECT_EQ (processor.loudnessDb.load(), 20.0f * std::log10 (std::sqrt (meanSquare))) << where;
+    }
+}
+
+// ---- The same figures on every platform -----------------------------------------------
+// The numbers a user reads must not depend on the system the plug-in runs on. What the engine computes
+// with IEEE arithmetic alone (peaks, clip latches, held peaks before they decay, elapsed time) must be
+// bit for bit the same everywhere. What passes through the C runtime's expf and log10f (the envelopes,
+// the held peaks' release, the loudness) may differ in the last bits from one runtime to another (glibc
+// on Linux, MinGW's on Windows), each being accurate to about one unit in the last place: it must agree
+// within a relative 1e-5 (linear levels) or 1e-4 dB, far below what the editor shows (0.1 dB). The
+// expected figures are this programme's readings on Linux (x86-64, glibc).
+TEST_F (MeteringEngine, ReadingsOfAFixedProgrammeAreTheSameOnEveryPlatform)
+{
+    struct Figures
+    {
+        int block;
+        float peakLeft, peakRight;
+        bool clipLeft, clipRight;
+        float heldLeft, heldRight, envelopeLeft, envelopeRight, loudnessDb;
+    };
+    const Figures expected[] = {
+        { 60, 0.799957037f, 0.798042119f, false, false, 0.799957037f, 0.739107013f, 0.173592538f, 0.2770181f, -12.7577648f },
+        { 130, 1.25f, 0.799990594f, true, false, 1.25f, 0.799990594f, 0.221125096f, 0.297547519f, -11.741745f },
+        { 250, 0.799797297f, 0.799838006f, true, false, 0.796824992f, 0.799838006f, 0.224266529f, 0.303140521f, -11.5464573f },
+    };
+    constexpr float linearTolerance = 1.0e-5f, dbTolerance = 1.0e-4f;
+    constexpr int burstBlock = 120;
+
+    setParameter (processor, "display_mode", (float) rms);
+    setParameter (processor, "hold_time_sec", 0.5f);
+    // Noise from integer arithmetic alone, so that the input is the same bits everywhere, swelling and
+    // fading in steps of 40 blocks, the channels out of step, with one clipping sample on the left.
+    std::uint32_t state = 12345u;
+    const auto noise = [&state]
+    {
+        state = state * 1664525u + 1013904223u;
+        return (float) (state >> 8) / 8388608.0f - 1.0f;
+    };
+
+    int block = 0;
+    for (const auto& figures : expected)
+    {
+        for (; block < figures.block; ++block)
+        {
+            auto buffer = constantBlock (0.0f, 0.0f);
+            const float leftLevel = 0.02f * (float) (block % 40 + 1), rightLevel = 0.8f - 0.015f * (float) (block % 40);
+            for (int i = 0; i < blockSize; ++i)
+            {
+                buffer.setSample (0, i, noise() * leftLevel);
+                buffer.setSample (1, i, noise() * rightLevel);
+            }
+            if (block == burstBlock)
+                buffer.setSample (0, blockSize / 2, 1.25f);
+            process (processor, buffer);
+        }
+
+        const auto where = testing::Message() << std::setprecision (9) << "after block " << block;
+        EXPECT_EQ (processor.peakMaxLeft.exchange (0.0f), figures.peakLeft) << where;
+        EXPECT_EQ (processor.peakMaxRight.exchange (0.0f), figures.peakRight) << where;
+        EXPECT_EQ (processor.clipLeft, figures.clipLeft) << where;
+        EXPECT_EQ (processor.clipRight, figures.clipRight) << where;
+        EXPECT_EQ (processor.elapsedSeconds, block * blockSize / sampleRate) << where;
+        const auto [envelopeLeft, envelopeRight] = newestPair (processor);
+        const std::pair<float, float> near[] = {
+            { processor.peakHoldLeft, figures.heldLeft },
+            { processor.peakHoldRight, figures.heldRight },
+            { envelopeLeft, figures.envelopeLeft },
+            { envelopeRight, figures.envelopeRight },
+        };
+        for (const auto& [actual, figure] : near)
+            EXPECT_NEAR (actual, figure, std::abs (figure) * linearTolerance) << where;
+        EXPECT_NEAR (processor.loudnessDb, figures.loudnessDb, dbTolerance) << where;
     }
 }
 
