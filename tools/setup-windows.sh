@@ -57,13 +57,14 @@ unpack_source() {
         mkdir -p "$sources_dir"
         # The newest version whose files the archive still serves: a security update's list can name
         # one that its pool no longer (or not yet) holds.
-        local version
+        local version log="$deps_dir/apt/source-$package.log"
+        : > "$log"
         for version in $(apt-cache "${apt_options[@]}" showsrc "$package" | sed -n 's/^Version: //p' | sort -r -V -u); do
-            (cd "$sources_dir" && apt-get "${apt_options[@]}" source -qq "$package=$version" >&2) && break
+            (cd "$sources_dir" && apt-get "${apt_options[@]}" source -qq "$package=$version") >> "$log" 2>&1 && break
             rm -rf "${sources_dir:?}/$package"[-_]*
         done
         folder="$(find "$sources_dir" -maxdepth 1 -type d -name "$package-*" | head -n 1)"
-        [ -n "$folder" ] || { echo "could not fetch the source package $package" >&2; exit 1; }
+        [ -n "$folder" ] || { cat "$log" >&2; echo "could not fetch the source package $package" >&2; exit 1; }
     fi
     echo "$folder"
 }
