@@ -3,6 +3,9 @@
 # them (zlib from Debian's libz-mingw-w64-dev, libpng and libjpeg-turbo from tools/setup-windows.sh).
 # JUCE's FLAC and Ogg Vorbis readers, which would need two more such libraries, are left out: neither
 # the plug-in nor the tools that load it read audio files.
+# Static archives only: the platform's defaults, which CMake sets after reading the tool chain file,
+# prefer DLL import libraries (libz.dll.a), and the module would then need zlib1.dll beside it.
+set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
