@@ -2,8 +2,8 @@
 # Installs what the Windows build and its checks need, skipping what is already there: Debian's packages
 # (through tools/setup.sh --windows), then static MinGW builds of the libraries JUCE links that Debian
 # has no MinGW package of (libpng, libjpeg-turbo, expat), made from Debian's own source packages:
-#   tools/setup-windows.sh [PREFIX]
-# The libraries go into PREFIX (default: build-windows-deps/prefix), each built once. The source packages
+#   tools/setup-windows.sh
+# The libraries go into build-windows-deps/prefix, each built once. The source packages
 # come through an apt configuration of the build tree's own (a deb-src list derived from the system's
 # sources, with its own package lists and cache): the system's apt sources and state stay untouched.
 set -euo pipefail
@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 ./tools/setup.sh --windows
 
 deps_dir="$PWD/build-windows-deps"
-prefix="$(realpath -m "${1:-$deps_dir/prefix}")"
+prefix="$deps_dir/prefix"
 toolchain="$PWD/cmake/mingw-w64-x86_64.cmake"
 apt_dir="$deps_dir/apt"
 sources_dir="$deps_dir/src"
@@ -35,10 +35,14 @@ write_source_list() {
     fi
     local list
     for list in /etc/apt/sources.list.d/*.list; do
-        [ -f "$list" ] && sed -n 's/^deb \(.*\)$/deb-src \1/p' "$list" > "$apt_dir/sources.list.d/$(basename "$list")"
+        if [ -f "$list" ]; then
+            sed -n 's/^deb \(.*\)$/deb-src \1/p' "$list" > "$apt_dir/sources.list.d/$(basename "$list")"
+        fi
     done
     for list in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$list" ] && sed 's/^Types:.*$/Types: deb-src/' "$list" > "$apt_dir/sources.list.d/$(basename "$list")"
+        if [ -f "$list" ]; then
+            sed 's/^Types:.*$/Types: deb-src/' "$list" > "$apt_dir/sources.list.d/$(basename "$list")"
+        fi
     done
 }
 
