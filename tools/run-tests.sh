@@ -95,7 +95,8 @@ fi
 grep -E '^[0-9]+: \[  PASSED  \]|^[0-9]+: ok:|tests passed' "$windows_tests_log"
 
 # ---- The modules in Steinberg's validator and in pluginval -------------------------------------
-# Both tools are built once, into build/validators, by the first call. Every module is validated
+# Both tools are built once, into build/validators, by the first call (for Windows, into
+# build-windows/validators, by the installer's round trip). Every module is validated
 # before the run fails, so that one run shows each module's results.
 package_dir=build/tests/package/unpacked
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)"
