@@ -24,7 +24,8 @@ unpack() {
 
 # The bundle and the package's documents; folders only on the way to them.
 check_contents() {
-    local wanted=("./$module" "./usr/share/doc/$name/copyright" "./usr/share/doc/$name/changelog.gz")
+    local wanted=("./$module" "./$bundle/Contents/Resources/moduleinfo.json" "./usr/share/doc/$name/copyright"
+                  "./usr/share/doc/$name/changelog.gz")
     local listed entry
     listed="$(dpkg-deb --contents "$package" | awk '{ print $6 }')"
     echo "$listed"
