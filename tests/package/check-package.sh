@@ -95,11 +95,13 @@ check_hosted() {
     ORVANE_VST3_BUNDLE="$unpacked/$bundle" "$host_tests"
 }
 
-# The same bytes again from the same build: packed once more, later, into another folder and under a
-# umask that would leave new folders unreadable to others.
+# The same bytes again from the same build: packed once more, at least a second later (the clock must
+# not reach the package), into another folder and under a umask that would leave new folders
+# unreadable to others.
 check_repeatable() {
     again="$(mktemp -d)"
     trap 'rm -rf "$again"' EXIT
+    sleep 1
     (umask 077 && "$source_folder/packaging/pack-deb.sh" "$build_folder" "$again" "$cpack" > /dev/null)
     cmp "$package" "$again/${package##*/}" || fail "packed twice, the package differs"
 }
