@@ -34,13 +34,16 @@ add_compile_options(
     "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=."
     "-ffile-prefix-map=${PROJECT_BINARY_DIR}=build")
 
-# Every compilation sees the time stamp, through ccache where it is installed. The file is written
-# only when the time stamp changes.
-set(ORVANE_SOURCE_DATE_EPOCH_FILE "${PROJECT_BINARY_DIR}/source-date-epoch")
-file(CONFIGURE OUTPUT "${ORVANE_SOURCE_DATE_EPOCH_FILE}" CONTENT "${ORVANE_SOURCE_DATE_EPOCH}\n")
+# Every compilation sees the time stamp through a launcher written here, which runs ccache where it is
+# installed. One command, not a list: JUCE 8 passes the launcher on to the build of its juceaide, where
+# a list falls apart. The time stamp is written inside it rather than into the build rules, which would
+# then change at every commit and link every target again.
 find_program(ORVANE_CCACHE ccache)
-set(CMAKE_C_COMPILER_LAUNCHER "${PROJECT_SOURCE_DIR}/cmake/with-source-date-epoch.sh" "${ORVANE_SOURCE_DATE_EPOCH_FILE}")
+set(ORVANE_CCACHE_COMMAND "")
 if(ORVANE_CCACHE)
-    list(APPEND CMAKE_C_COMPILER_LAUNCHER "${ORVANE_CCACHE}")
+    set(ORVANE_CCACHE_COMMAND "\"${ORVANE_CCACHE}\" ")
 endif()
-set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
+set(CMAKE_C_COMPILER_LAUNCHER "${PROJECT_BINARY_DIR}/compile-with-source-date-epoch")
+set(CMAKE_CXX_COMPILER_LAUNCHER "${CMAKE_C_COMPILER_LAUNCHER}")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/compile-with-source-date-epoch.in" "${CMAKE_C_COMPILER_LAUNCHER}" @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
