@@ -20,13 +20,6 @@ namespace
 using namespace state_test;
 using Set = juce::AudioChannelSet;
 
-juce::MemoryBlock blobWithXml (const juce::String& xmlText)
-{
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), block);
-    return block;
-}
-
 struct FloatRow
 {
     const char* id;
@@ -253,7 +246,7 @@ TEST (OrvaneAudioProcessorState, BlobIsBinaryXmlOfTheParameterTree)
     const auto* bytes = static_cast<const unsigned char*> (blob.getData());
 
     ASSERT_GT (blob.getSize(), 9u);
-    EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), xmlMagicNumber);
 
     const auto xmlLength = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
     EXPECT_EQ (blob.getSize(), 8 + xmlLength + 1);
@@ -301,9 +294,9 @@ TEST (OrvaneAudioProcessorState, BadBlobsChangeNothing)
         { "random bytes", randomBytes },
         { "header only", headerOnly },
         { "truncated XML", truncatedHalf },
-        { "other root tag", blobWithXml (goodText.replace ("PARAMETERS", "SETTINGS")) },
-        { "other root tag, lower case", blobWithXml (goodText.replace ("PARAMETERS", "settings")) },
-        { "other root tag, mixed case", blobWithXml (goodText.replace ("PARAMETERS", "ParaMeterz")) },
+        { "other root tag", framed (goodText.replace ("PARAMETERS", "SETTINGS").toStdString()) },
+        { "other root tag, lower case", framed (goodText.replace ("PARAMETERS", "settings").toStdString()) },
+        { "other root tag, mixed case", framed (goodText.replace ("PARAMETERS", "ParaMeterz").toStdString()) },
         { "plain XML without the binary header", juce::MemoryBlock (goodText.toRawUTF8(), goodText.getNumBytesAsUTF8()) },
         // What JUCE's VST3 wrapper would pass on from a private section whose size does not fit.
         { "a private section larger than the blob", juce::MemoryBlock ("\x40\0\0\0\0\x01\0\0JUCEPrivateData", 23) },
@@ -333,7 +326,7 @@ TEST (OrvaneAudioProcessorState, RootTagIsComparedWithoutRegardToCase)
     for (const char* tag : { "parameters", "Parameters" })
     {
         OrvaneAudioProcessor processor;
-        const auto blob = blobWithXml (text.replace ("PARAMETERS", tag));
+        const auto blob = framed (text.replace ("PARAMETERS", tag).toStdString());
         processor.setStateInformation (blob.getData(), (int) blob.getSize());
         EXPECT_FLOAT_EQ (valueOf (processor, "ceil_db"), 12.0f) << tag;
     }
@@ -472,7 +465,7 @@ TEST (OrvaneAudioProcessorState, NonFiniteValuesInABlobLeaveTheirParametersAtThe
 
         OrvaneAudioProcessor processor;
         setAll (processor, currentValues);
-        const auto blob = blobWithXml (xml->toString());
+        const auto blob = framed (xml->toString().toStdString());
         processor.setStateInformation (blob.getData(), (int) blob.getSize());
 
         for (const auto& [id, saved] : savedValues)
@@ -510,7 +503,7 @@ TEST (OrvaneAudioProcessorState, ExponentsOfManyDigitsReadAsInfinityOrZero)
 
     OrvaneAudioProcessor processor;
     setAll (processor, currentValues);
-    const auto blob = blobWithXml (xml->toString());
+    const auto blob = framed (xml->toString().toStdString());
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
 
     for (const auto& c : cases)
@@ -522,16 +515,6 @@ TEST (OrvaneAudioProcessorState, ExponentsOfManyDigitsReadAsInfinityOrZero)
 // fields and XML with odd values; a fixed seed, so that a failure reproduces.
 namespace
 {
-juce::MemoryBlock binaryXml (const juce::String& text, juce::uint32 length)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) length);
-    out << text;
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
 juce::String oddValue (juce::Random& random)
 {
     const char* const texts[] = { "nan", "-nan", "NaN", "inf", "-inf", "1e39", "-1e39", "1e-45", "", " ", "abc",
@@ -576,7 +559,7 @@ juce::MemoryBlock oddXmlBlob (juce::Random& random)
     for (int child = random.nextInt (40); --child >= 0;)
         text << oddElement (random, 0);
     text << "</PARAMETERS>";
-    return binaryXml (text, (juce::uint32) text.getNumBytesAsUTF8());
+    return framed (text.toStdString());
 }
 
 juce::MemoryBlock mangled (juce::Random& random, const juce::MemoryBlock& valid)
@@ -672,13 +655,11 @@ TEST (OrvaneAudioProcessorStateFuzz, MangledBlobsLeaveEveryParameterInRangeAndAV
     }
 }
 
-// An element may carry its value more than once. Copies that are no finite number count for
-// nothing however many there are: the parameter takes the first finite copy, or its default when
-// there is none, and every other parameter its saved value. The text goes to the loader as it is.
+// A repeated attribute is not XML, so a blob whose element carries its value more than once is
+// refused whole, however the copies mix finite and non-finite numbers: no copy applies, nor any other
+// value of the blob, and every parameter keeps what it held. The text goes to the loader as it is.
 TEST (OrvaneAudioProcessorState, ABlobThatRepeatsAValueIsIgnoredWhateverItsCopies)
 {
-    // A repeated attribute is not XML: however the copies mix finite and non-finite numbers, no
-    // copy applies, and neither does any other value of the blob: every parameter keeps what it held.
     const struct
     {
         const char* id;
@@ -709,7 +690,7 @@ TEST (OrvaneAudioProcessorState, ABlobThatRepeatsAValueIsIgnoredWhateverItsCopie
 
         OrvaneAudioProcessor processor;
         setAll (processor, currentValues);
-        const auto blob = binaryXml (text, (juce::uint32) text.getNumBytesAsUTF8());
+        const auto blob = framed (text.toStdString());
         processor.setStateInformation (blob.getData(), (int) blob.getSize());
 
         for (const auto& [id, current] : currentValues)

@@ -80,6 +80,8 @@ TEST_F (DemoTest, BadInputGetsOneLineAndANonZeroExit)
         { { "--block-size", "0" }, "--block-size needs a whole number from 16 to 8192", 2 },
         { { "--seconds", "two" }, "--seconds needs a length from 0.5 to 600 seconds", 2 },
         { { "--colour", "blue" }, "unknown option '--colour'", 2 },
+        { { "--colour" }, "unknown option '--colour'", 2 },
+        { { "--seconds", "2", "--bogus" }, "unknown option '--bogus'", 2 },
         { { "--out" }, "--out needs a value", 2 },
     };
 

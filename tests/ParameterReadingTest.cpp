@@ -13,6 +13,13 @@ namespace
 {
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 
+// A parameter class a host-facing layout may derive from the one a reader asks for.
+template <typename Base>
+struct Derived final : Base
+{
+    using Base::Base;
+};
+
 juce::AudioProcessorValueTreeState::ParameterLayout readerLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
@@ -20,7 +27,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout readerLayout()
                 std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "level", 1 }, "Level",
                                                              juce::NormalisableRange<float> { 0.0f, 10.0f }, 4.0f),
                 std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "choice", 1 }, "Choice",
-                                                              juce::StringArray { "A", "B", "C" }, 2));
+                                                              juce::StringArray { "A", "B", "C" }, 2),
+                std::make_unique<Derived<juce::AudioParameterBool>> (juce::ParameterID { "derived switch", 1 }, "Derived switch", true),
+                std::make_unique<Derived<juce::AudioParameterFloat>> (juce::ParameterID { "derived level", 1 }, "Derived level",
+                                                                      juce::NormalisableRange<float> { 0.0f, 10.0f }, 6.0f),
+                std::make_unique<Derived<juce::AudioParameterChoice>> (juce::ParameterID { "derived choice", 1 }, "Derived choice",
+                                                                       juce::StringArray { "A", "B", "C" }, 1));
     return layout;
 }
 
@@ -86,4 +98,14 @@ TEST (ParameterReading, MissingParametersAndOnesOfAnotherClassReadTheFallback)
     }
     for (const char* id : { "absent", "switch", "level" })
         EXPECT_EQ (ParameterReading::readChoice (state, id, -1), -1) << id;
+}
+
+TEST (ParameterReading, ParametersOfADerivedClassReadTheirValues)
+{
+    OrvaneAudioProcessor processor (readerLayout());
+    const auto& state = processor.apvts;
+
+    EXPECT_TRUE (ParameterReading::readBool (state, "derived switch", false));
+    EXPECT_EQ (ParameterReading::readFloat (state, "derived level", -1.0f), 6.0f);
+    EXPECT_EQ (ParameterReading::readChoice (state, "derived choice", -1), 1);
 }

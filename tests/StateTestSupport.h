@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 
 // Parameter values to save and restore, and the steps of a state's round trip, as a host takes them.
@@ -47,6 +48,25 @@ inline float valueOf (OrvaneAudioProcessor& processor, const char* id)
 {
     auto& p = parameter (processor, id);
     return p.convertFrom0to1 (p.getValue());
+}
+
+// A saved state as JUCE frames XML: its magic number, the text's length in bytes, the text and a zero
+// byte. The length is given apart so that a test can make it lie.
+constexpr juce::uint32 xmlMagicNumber = 0x21324356;
+
+inline juce::MemoryBlock framed (const std::string& text, juce::uint32 length)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt ((int) xmlMagicNumber);
+    out.writeInt ((int) length);
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+inline juce::MemoryBlock framed (const std::string& text)
+{
+    return framed (text, (juce::uint32) text.size());
 }
 
 inline juce::MemoryBlock stateOf (OrvaneAudioProcessor& processor)

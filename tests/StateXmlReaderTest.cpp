@@ -12,8 +12,6 @@
 
 namespace
 {
-constexpr juce::uint32 magicXmlNumber = 0x21324356;
-
 using namespace state_test;
 
 void load (OrvaneAudioProcessor& processor, const juce::MemoryBlock& blob)
@@ -27,21 +25,6 @@ std::vector<float> normalisedValues (OrvaneAudioProcessor& processor)
     for (auto* p : processor.getParameters())
         values.push_back (p->getValue());
     return values;
-}
-
-juce::MemoryBlock framed (const std::string& text, juce::uint32 length)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt ((int) magicXmlNumber);
-    out.writeInt ((int) length);
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
-juce::MemoryBlock framed (const std::string& text)
-{
-    return framed (text, (juce::uint32) text.size());
 }
 
 // The text of a state holding savedValues, as the plug-in writes it.

@@ -162,6 +162,10 @@ std::optional<double> parseNumber (const juce::String& text)
     return value;
 }
 
+// Every option takes a value; --help is answered before options are parsed.
+const juce::StringArray optionsTakingAValue { "--sample-rate", "--block-size", "--seconds", "--out" };
+
+// Called with one of optionsTakingAValue.
 std::optional<Failure> parseOptionValue (Options& options, const juce::String& option, const juce::String& value)
 {
     const auto number = parseNumber (value);
@@ -188,15 +192,11 @@ std::optional<Failure> parseOptionValue (Options& options, const juce::String& o
         options.blockSize = (int) *number;
         return std::nullopt;
     }
-    else if (option == "--seconds")
+    else
     {
         if (! number || *number < shortestSignal || *number > longestSignal)
             return badValue ("a length from 0.5 to 600 seconds");
         options.seconds = *number;
-    }
-    else
-    {
-        return Failure { "unknown option '" + option + "' (try --help)", exitBadOption };
     }
 
     options.rateOrLengthGiven = true;
@@ -217,6 +217,9 @@ std::optional<Failure> parseArguments (const juce::StringArray& arguments, Optio
             options.hasInput = true;
             continue;
         }
+
+        if (! optionsTakingAValue.contains (argument))
+            return Failure { "unknown option '" + argument + "' (try --help)", exitBadOption };
 
         if (i + 1 >= arguments.size())
             return Failure { argument + " needs a value", exitBadOption };

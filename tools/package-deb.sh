@@ -10,7 +10,7 @@ cmake --build build --config Release --target ORVANE_VST3 -j"$(nproc)"
 
 folder="$PWD/build/package"
 rm -f "$folder"/*.deb
-cpack --config build/CPackConfig.cmake -G DEB -B "$folder"
+./packaging/pack-deb.sh build "$folder"
 package="$(echo "$folder"/*.deb)"
 
 echo

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Runs the editor's lifecycle tests under AddressSanitizer, saved states and a host's calls under
-# libFuzzer (through the loader and through the VST3 entry points hosts call) and the metering engine's
-# tests under ThreadSanitizer, each in an instrumented build of its own, then builds everything in
-# Release and runs every test through CTest on a virtual display. Then Steinberg's VST3 validator and
-# pluginval load the Release module and the one unpacked from the Debian package (tools/validate.sh),
-# and the run ends with one line counting the modules they accepted.
+# Runs the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, saved states and a host's
+# calls under libFuzzer (through the loader and through the VST3 entry points hosts call), both from one
+# instrumented build, and the metering engine's tests under ThreadSanitizer in a build of its own, then
+# builds everything in Release and runs every test through CTest on a virtual display. Then Steinberg's
+# VST3 validator and pluginval load the Release module and the one unpacked from the Debian package
+# (tools/validate.sh), and the run ends with one line counting the modules they accepted.
 # The Windows leg cross-builds the Windows module, its installer and the tests that need no display in
 # one build (build-windows), runs those tests under Wine, checks the module's exports, imports and
 # version resource, and makes the installer's round trip under Wine, in which both validators (built for
@@ -18,36 +18,26 @@ cd "$(dirname "$0")/.."
 
 ./tools/setup.sh
 
-# ---- AddressSanitizer ----------------------------------------------------------------------
-# Opening and closing the editor while audio runs, calls posted to an editor that is gone, and the
-# state loader fed thousands of mangled blobs (the one parser of outside input), in a Debug build of
-# its own with AddressSanitizer and LeakSanitizer. Debug also turns on JUCE's
-# leak detector, which reports leaked objects on the way out instead of failing, so its report
-# fails the step.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZER=address -DORVANE_BUILD_BENCHMARKS=OFF > /dev/null
-cmake --build build-asan --target orvane_tests -j"$(nproc)"
-
-asan_log="build-asan/editor-lifecycle.log"
+# ---- AddressSanitizer and UndefinedBehaviorSanitizer: the unit tests, then libFuzzer -------------
+# One build with clang, everything instrumented (JUCE and its VST3 wrapper too), serves the unit tests
+# and the fuzz targets. Any undefined behaviour aborts, and LeakSanitizer reports what the tests leave
+# allocated. Every unit test runs, the editor opened and closed while audio runs and calls posted to an
+# editor that is gone among them, but the one that makes allocations fail on purpose: JUCE's XML and
+# ValueTree code leaks what it built when an allocation throws.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DORVANE_FUZZ=ON \
+    -DORVANE_BUILD_TESTS=ON -DORVANE_BUILD_BENCHMARKS=OFF > /dev/null
+cmake --build build-fuzz --target orvane_tests orvane_state_fuzzer orvane_vst3_state_fuzzer \
+    orvane_host_behaviour_fuzzer -j"$(nproc)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
-    build-asan/tests/orvane_tests --gtest_filter='EditorLifecycleTest.*:OrvaneAudioProcessorState*:StateXmlReader.*' 2>&1 | tee "$asan_log"
+    build-fuzz/tests/orvane_tests --gtest_filter='-OrvaneAudioProcessorOutOfMemory.*'
 
-if grep -q "Leaked objects detected" "$asan_log"; then
-    echo "JUCE's leak detector found leaked objects (see above)" >&2
-    exit 1
-fi
-
-# ---- libFuzzer: a minute per target, from the committed seeds -------------------------------------------
-# Built with clang, everything instrumented (JUCE and its VST3 wrapper too), in a build of its own that
-# serves every target. One target calls the state loader directly; one hands saved states to the plug-in
-# through the VST3 interfaces, as hosts restore a project; one plays the host through those interfaces:
-# setups, bus arrangements, activation, blocks of hostile audio with automation, saves and loads. A
-# crash, a sanitizer report, a failed check or an input that takes longer than the timeout (a hang)
-# stops a target with the input printed and written to build-fuzz/, and fails the step.
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DORVANE_FUZZ=ON \
-    -DORVANE_BUILD_TESTS=OFF -DORVANE_BUILD_BENCHMARKS=OFF > /dev/null
-cmake --build build-fuzz --target orvane_state_fuzzer orvane_vst3_state_fuzzer orvane_host_behaviour_fuzzer \
-    -j"$(nproc)"
+# A minute per fuzz target, from the committed seeds. One target calls the state loader directly; one
+# hands saved states to the plug-in through the VST3 interfaces, as hosts restore a project; one plays
+# the host through those interfaces: setups, bus arrangements, activation, blocks of hostile audio with
+# automation, saves and loads. A crash, a sanitizer report, a failed check or an input that takes
+# longer than the timeout (a hang) stops a target with the input printed and written to build-fuzz/,
+# and fails the step.
 fuzz() {
     local target="$1" seeds="$2"
     shift 2

@@ -305,6 +305,8 @@ TEST_F (Vst3Component, ReportsOneNamedUnitHoldingOneUnnamedProgram)
     Vst::ProgramListInfo programList {};
     ASSERT_EQ (units->getProgramListInfo (0, programList), kResultTrue);
     EXPECT_EQ (unit.programListId, programList.id);
+    EXPECT_GE (programList.id, 0);
+    EXPECT_FALSE (fromUtf16 (programList.name).isEmpty());
     EXPECT_EQ (programList.programCount, 1);
 
     Vst::String128 programName {};

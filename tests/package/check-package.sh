@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One check of the Debian package that CPack made, as Debian and a user would see it:
-#   check-package.sh contents|depends|lintian|hosted PACKAGE_FOLDER VERSION HOST_TEST_PROGRAM
+#   check-package.sh contents|depends|lintian|hosted|repeatable|pathless PACKAGE_FOLDER VERSION \
+#       HOST_TEST_PROGRAM SOURCE_FOLDER BUILD_FOLDER CPACK_COMMAND
 # The package's files are unpacked into a temporary folder, never installed on this machine.
 set -euo pipefail
 
@@ -8,6 +9,9 @@ check="$1"
 name="orvane-vst3"
 package="$2/${name}_${3}_$(dpkg --print-architecture).deb"
 host_tests="$4"
+source_folder="$5"
+build_folder="$6"
+cpack="$7"
 bundle="usr/lib/vst3/ORVANE.vst3"
 module="$bundle/Contents/$(uname -m)-linux/ORVANE.so"
 
@@ -24,7 +28,8 @@ unpack() {
 
 # The bundle and the package's documents; folders only on the way to them.
 check_contents() {
-    local wanted=("./$module" "./usr/share/doc/$name/copyright" "./usr/share/doc/$name/changelog.gz")
+    local wanted=("./$module" "./$bundle/Contents/Resources/moduleinfo.json" "./usr/share/doc/$name/copyright"
+                  "./usr/share/doc/$name/changelog.gz")
     local listed entry
     listed="$(dpkg-deb --contents "$package" | awk '{ print $6 }')"
     echo "$listed"
@@ -90,7 +95,30 @@ check_hosted() {
     ORVANE_VST3_BUNDLE="$unpacked/$bundle" "$host_tests"
 }
 
+# The same bytes again from the same build: packed once more, at least a second later (the clock must
+# not reach the package), into another folder and under a umask that would leave new folders
+# unreadable to others.
+check_repeatable() {
+    again="$(mktemp -d)"
+    trap 'rm -rf "$again"' EXIT
+    sleep 1
+    (umask 077 && "$source_folder/packaging/pack-deb.sh" "$build_folder" "$again" "$cpack" > /dev/null)
+    cmp "$package" "$again/${package##*/}" || fail "packed twice, the package differs"
+}
+
+# The files name neither the folder they were built in nor the sources' folder, so that another
+# folder gives the same bytes.
+check_pathless() {
+    unpack
+    local folder
+    for folder in "$build_folder" "$source_folder"; do
+        if grep -rlF "$folder/" "$unpacked"; then
+            fail "the files above hold the path $folder"
+        fi
+    done
+}
+
 case "$check" in
-    contents | depends | lintian | hosted) "check_$check" ;;
+    contents | depends | lintian | hosted | repeatable | pathless) "check_$check" ;;
     *) fail "unknown check: $check" ;;
 esac

@@ -1,0 +1,49 @@
+# Two builds of one commit give the same bytes, whichever folders they run in, as Debian's
+# reproducible-builds practice asks: no source or build path reaches the binaries, and every time
+# stamp (the compiler's __DATE__ and __TIME__, which JUCE's core uses, and the package's file times)
+# is SOURCE_DATE_EPOCH.
+
+# The caller's SOURCE_DATE_EPOCH, else the time of the last commit; a tree without git (a source
+# archive) takes the date of the changelog's first entry, so that it too builds the same bytes twice.
+set(ORVANE_FALLBACK_SOURCE_DATE_EPOCH 1797454800)
+
+function(orvane_source_date_epoch out_var)
+    set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+    if(epoch STREQUAL "")
+        find_package(Git QUIET)
+        if(GIT_FOUND)
+            execute_process(
+                COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct
+                WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+                OUTPUT_VARIABLE epoch
+                OUTPUT_STRIP_TRAILING_WHITESPACE
+                ERROR_QUIET)
+        endif()
+    endif()
+    if(NOT epoch MATCHES "^[0-9]+$")
+        set(epoch ${ORVANE_FALLBACK_SOURCE_DATE_EPOCH})
+    endif()
+    set(${out_var} ${epoch} PARENT_SCOPE)
+endfunction()
+
+orvane_source_date_epoch(ORVANE_SOURCE_DATE_EPOCH)
+
+# The build folder is mapped after the source folder, as it may lie inside it and the compiler applies
+# the last map that matches.
+add_compile_options(
+    "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=."
+    "-ffile-prefix-map=${PROJECT_BINARY_DIR}=build")
+
+# Every compilation sees the time stamp through a launcher written here, which runs ccache where it is
+# installed. One command, not a list: JUCE 8 passes the launcher on to the build of its juceaide, where
+# a list falls apart. The time stamp is written inside it rather than into the build rules, which would
+# then change at every commit and link every target again.
+find_program(ORVANE_CCACHE ccache)
+set(ORVANE_CCACHE_COMMAND "")
+if(ORVANE_CCACHE)
+    set(ORVANE_CCACHE_COMMAND "\"${ORVANE_CCACHE}\" ")
+endif()
+set(CMAKE_C_COMPILER_LAUNCHER "${PROJECT_BINARY_DIR}/compile-with-source-date-epoch")
+set(CMAKE_CXX_COMPILER_LAUNCHER "${CMAKE_C_COMPILER_LAUNCHER}")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/compile-with-source-date-epoch.in" "${CMAKE_C_COMPILER_LAUNCHER}" @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
