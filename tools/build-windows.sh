@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build-windows -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DORVANE_WINDOWS_PREFIX="$PWD/build-windows-deps/prefix" -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/tools/wine-run.sh" \
     > /dev/null
-nice -n 19 cmake --build build-windows --target ORVANE_VST3 orvane_installer -j2
+cmake --build build-windows --target ORVANE_VST3 orvane_installer -j"$(nproc)"
 
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)"
 echo

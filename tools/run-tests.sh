@@ -74,7 +74,7 @@ xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
 
 # ---- Windows: the module, its installer and the tests without a display, built once --------------
 ./tools/build-windows.sh
-nice -n 19 cmake --build build-windows --target orvane_engine_tests orvane_portable_block_measures_tests -j2
+cmake --build build-windows --target orvane_engine_tests orvane_portable_block_measures_tests -j"$(nproc)"
 # The whole output goes to a log, shown if a test fails; otherwise each program's count and each check.
 windows_tests_log=build-windows/ctest.log
 if ! ctest --test-dir build-windows --verbose > "$windows_tests_log" 2>&1; then

@@ -88,7 +88,7 @@ build_static() {
     mkdir -p "$deps_dir/build"
     if ! { cmake -S "$source" -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
                -DCMAKE_INSTALL_PREFIX="$prefix" -DORVANE_WINDOWS_PREFIX="$prefix" "${compiler_launchers[@]}" "$@" \
-           && nice -n 19 cmake --build "$build_dir" -j2 \
+           && cmake --build "$build_dir" -j"$(nproc)" \
            && cmake --install "$build_dir"; } > "$log" 2>&1; then
         cat "$log" >&2
         echo "building $name for Windows failed (log: $log)" >&2
