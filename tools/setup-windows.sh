@@ -76,6 +76,8 @@ unpack_source() {
 # ---- Static MinGW builds ---------------------------------------------------------------------------
 compiler_launchers=()
 if command -v ccache > /dev/null; then
+    # As in the project\'s own builds: a clone in another folder reuses these objects.
+    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(realpath ..)}"
     compiler_launchers=(-DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 

@@ -40,6 +40,8 @@ pluginval_time_limit=1200
 
 compiler_launchers=()
 if command -v ccache > /dev/null; then
+    # As in the project\'s own builds: a clone in another folder reuses these objects.
+    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(realpath ..)}"
     compiler_launchers=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
