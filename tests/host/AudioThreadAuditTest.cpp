@@ -3,10 +3,12 @@
 // IAudioProcessor::process(), JUCE's wrapper included, counted call by call once the module has warmed up.
 #include "AuditedCalls.h"
 #include "HostBlocks.h"
+#include "LoadedPlugin.h"
 #include "ModuleUnderTest.h"
-#include "Vst3Module.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wzero-as-null-pointer-constant")
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -19,6 +21,7 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,8 +45,9 @@ constexpr int measuredCalls = 200;
 constexpr size_t numParameters = 13;
 
 // JUCE's wrapper holds its callback lock around processBlock, and the plug-in its history lock while it
-// appends the block's pair.
-constexpr int locksPerBlock = 2;
+// appends the block's pair. A block longer than the setup's largest reaches processBlock in pieces of that
+// size, each taking both.
+constexpr int locksPerPiece = 2;
 // JUCE hands each changed parameter value to the parameter's listeners under locks of its own.
 constexpr int locksPerChangedValue = 2;
 
@@ -71,6 +75,19 @@ TEST (AuditedCalls, CountsEachHeapLockAndIoCallOfTheArmedThread)
     EXPECT_EQ (counts.of (Kind::release), 2) << counts.list();
     EXPECT_EQ (counts.of (Kind::lock), 1) << counts.list();
     EXPECT_EQ (counts.of (Kind::blocking), 1) << counts.list();
+}
+
+// The C library's stdio functions lock the stream and may write; a call of the program's own reaches
+// the counted one as surely as the module's.
+TEST (AuditedCalls, CountsStdioCalls)
+{
+    const auto counts = AuditedCalls::during ([] {
+        std::printf ("[ stdio    ] %d\n", 1);
+        std::fflush (stdout);
+    });
+
+    EXPECT_EQ (counts.list(), "printf 1, fflush 1");
+    EXPECT_EQ (counts.of (Kind::blocking), 2);
 }
 
 TEST (AuditedCalls, LeavesOtherThreadsUncounted)
@@ -102,85 +119,6 @@ std::string describe (const AuditedCalls::Counts& counts)
     const auto calls = counts.list();
     return calls.empty() ? "none" : calls;
 }
-
-// The module's audio component and its controller, made, initialised and connected to each other as a
-// DAW does on loading the plug-in.
-class LoadedPlugin : public testing::Test
-{
-protected:
-    static void SetUpTestSuite() { module = std::make_unique<Vst3Module>(); }
-    static void TearDownTestSuite() { module.reset(); }
-
-    void SetUp() override
-    {
-        auto* factory = module->getFactory();
-        ASSERT_NE (factory, nullptr) << "no factory from " << ModuleUnderTest::binaryPath();
-
-        component = createInstance<Vst::IComponent> (*factory, audioEffectClass (*factory).toTUID());
-        ASSERT_NE (component, nullptr);
-        ASSERT_EQ (component->initialize (nullptr), kResultOk);
-        processor = queryAs<Vst::IAudioProcessor> (*component);
-        ASSERT_NE (processor, nullptr);
-
-        TUID controllerClass {};
-        ASSERT_EQ (component->getControllerClassId (controllerClass), kResultOk);
-        controller = createInstance<Vst::IEditController> (*factory, controllerClass);
-        ASSERT_NE (controller, nullptr);
-        ASSERT_EQ (controller->initialize (nullptr), kResultOk);
-
-        componentPoint = queryAs<Vst::IConnectionPoint> (*component);
-        controllerPoint = queryAs<Vst::IConnectionPoint> (*controller);
-        ASSERT_NE (componentPoint, nullptr);
-        ASSERT_NE (controllerPoint, nullptr);
-        ASSERT_EQ (componentPoint->connect (controllerPoint), kResultOk);
-        ASSERT_EQ (controllerPoint->connect (componentPoint), kResultOk);
-    }
-
-    void TearDown() override
-    {
-        if (componentPoint != nullptr && controllerPoint != nullptr)
-        {
-            componentPoint->disconnect (controllerPoint);
-            controllerPoint->disconnect (componentPoint);
-        }
-        if (controller != nullptr)
-            controller->terminate();
-        if (component != nullptr)
-            component->terminate();
-    }
-
-    // The parameters a DAW offers to automate: all but the wrapper's bypass and program switches.
-    std::vector<Vst::ParamID> automatableParameters() const
-    {
-        constexpr auto hostOwned = Vst::ParameterInfo::kIsBypass | Vst::ParameterInfo::kIsProgramChange;
-        std::vector<Vst::ParamID> ids;
-        for (int32 index = 0; index < controller->getParameterCount(); ++index)
-        {
-            Vst::ParameterInfo info {};
-            if (controller->getParameterInfo (index, info) == kResultOk && (info.flags & Vst::ParameterInfo::kCanAutomate) != 0
-                && (info.flags & hostOwned) == 0)
-                ids.push_back (info.id);
-        }
-        return ids;
-    }
-
-    IPtr<Vst::IComponent> component;
-    IPtr<Vst::IAudioProcessor> processor;
-    IPtr<Vst::IEditController> controller;
-    IPtr<Vst::IConnectionPoint> componentPoint, controllerPoint;
-
-private:
-    // The class a DAW lists as the plug-in: the factory's audio effect.
-    static FUID audioEffectClass (IPluginFactory& factory)
-    {
-        for (int32 index = 0; index < factory.countClasses(); ++index)
-            if (PClassInfo info; factory.getClassInfo (index, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
-                return FUID::fromTUID (info.cid);
-        return {};
-    }
-
-    static inline std::unique_ptr<Vst3Module> module;
-};
 
 // The module binds to the counted functions too, not only the test program: a parameter's text is
 // made in a string the module allocates.
@@ -238,33 +176,22 @@ const AuditedCalls::Counts& worstOf (const std::vector<AuditedCalls::Counts>& me
     return *std::max_element (measured.begin(), measured.end(), [&] (const auto& a, const auto& b) { return badness (a) < badness (b); });
 }
 
+void printExtremes (const std::string& name, const Extremes& allocations, const Extremes& frees, const Extremes& locks,
+                    const Extremes& blocking)
+{
+    std::printf ("[ audited  ] %-26s per process() call: allocations %d, frees %d, locks %d to %d, blocking or I/O %d to %d\n",
+                 name.c_str(), allocations.most, frees.most, locks.fewest, locks.most, blocking.fewest, blocking.most);
+}
+
+// The figures, as properties of the running test in the XML report.
+void report (const char* what, const Extremes& extremes)
+{
+    testing::Test::RecordProperty (std::string { "most_" } + what, extremes.most);
+    testing::Test::RecordProperty (std::string { "fewest_" } + what, extremes.fewest);
+}
+
 class AudioThreadAudit : public LoadedPlugin, public testing::WithParamInterface<AuditCase>
 {
-protected:
-    // On the test's own thread, as a DAW prepares a plug-in before its audio thread starts.
-    void startProcessing (int32 numChannels)
-    {
-        auto arrangement = numChannels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
-        ASSERT_EQ (processor->setBusArrangements (&arrangement, 1, &arrangement, 1), kResultTrue);
-        ASSERT_EQ (component->activateBus (Vst::kAudio, Vst::kInput, 0, true), kResultOk);
-        ASSERT_EQ (component->activateBus (Vst::kAudio, Vst::kOutput, 0, true), kResultOk);
-        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, largestBlock, sampleRate };
-        ASSERT_EQ (processor->setupProcessing (setup), kResultOk);
-        ASSERT_EQ (component->setActive (true), kResultOk);
-        processor->setProcessing (true);
-    }
-
-    void stopProcessing()
-    {
-        processor->setProcessing (false);
-        component->setActive (false);
-    }
-
-    void report (const char* what, const Extremes& extremes)
-    {
-        RecordProperty (std::string { "most_" } + what, extremes.most);
-        RecordProperty (std::string { "fewest_" } + what, extremes.fewest);
-    }
 };
 
 TEST_P (AudioThreadAudit, ProcessMakesNoHeapBlockingOrIoCallAndTakesOnlyItsLocks)
@@ -278,7 +205,7 @@ TEST_P (AudioThreadAudit, ProcessMakesNoHeapBlockingOrIoCallAndTakesOnlyItsLocks
     if (audit.automated)
         blocks.automate (parameters);
 
-    startProcessing (audit.numChannels);
+    startProcessing (audit.numChannels, largestBlock, sampleRate);
     std::vector<AuditedCalls::Counts> measured (measuredCalls);
     std::vector<tresult> results (warmUpCalls + measuredCalls);
     std::thread audioThread ([&] {
@@ -303,11 +230,11 @@ TEST_P (AudioThreadAudit, ProcessMakesNoHeapBlockingOrIoCallAndTakesOnlyItsLocks
     report ("frees", frees);
     report ("locks", locks);
     report ("blocking", blocking);
-    std::printf ("[ audited  ] %-26s per process() call: allocations %d, frees %d, locks %d to %d, blocking or I/O %d\n",
-                 nameOf (audit).c_str(), allocations.most, frees.most, locks.fewest, locks.most, blocking.most);
+    printExtremes (nameOf (audit), allocations, frees, locks, blocking);
 
     const auto& worst = worstOf (measured);
-    const auto allowedLocks = locksPerBlock + (audit.automated ? locksPerChangedValue * int (numParameters) : 0);
+    const auto pieces = (audit.blockSize + largestBlock - 1) / largestBlock;
+    const auto allowedLocks = locksPerPiece * pieces + (audit.automated ? locksPerChangedValue * int (numParameters) : 0);
     EXPECT_EQ (allocations.most, 0) << describe (worst);
     EXPECT_EQ (frees.most, 0) << describe (worst);
     EXPECT_EQ (blocking.most, 0) << describe (worst);
@@ -322,10 +249,148 @@ std::vector<AuditCase> everyCase()
     for (const auto transport : { Transport::stopped, Transport::playing })
         for (const int32 numChannels : { 1, 2 })
             for (const bool automated : { false, true })
-                for (const int32 blockSize : { 1, 32, 512, largestBlock })
+                for (const int32 blockSize : { 1, 32, 512, largestBlock, largestBlock + 1 })
                     cases.push_back ({ transport, numChannels, automated, blockSize });
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, AudioThreadAudit, testing::ValuesIn (everyCase()), [] (const auto& test) { return nameOf (test.param); });
+} // namespace
+
+namespace
+{
+// The module loaded by JUCE's own host, whose editor window embeds the plug-in's editor and runs its
+// message loop on this thread, as a DAW's does.
+std::unique_ptr<juce::AudioPluginInstance> loadWithJuce()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, ModuleUnderTest::bundlePath());
+    if (found.size() != 1)
+        return nullptr;
+
+    juce::String error;
+    return format.createInstanceFromDescription (*found[0], sampleRate, largestBlock, error);
+}
+
+// The audio component behind JUCE's hosted instance, which this test drives itself.
+Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            component = client.getIComponentPtr();
+        }
+        Vst::IComponent* component = nullptr;
+    } visitor;
+    instance.getExtensions (visitor);
+    return visitor.component;
+}
+
+// The mean of a kind of call over the measured calls.
+double meanOf (const std::vector<AuditedCalls::Counts>& measured, Kind kind)
+{
+    double total = 0.0;
+    for (const auto& counts : measured)
+        total += counts.of (kind);
+    return total / static_cast<double> (measured.size());
+}
+
+// The plug-in's own parameters by their VST3 IDs: all but the wrapper's bypass.
+std::vector<Vst::ParamID> parameterIdsOf (juce::AudioPluginInstance& instance)
+{
+    std::vector<Vst::ParamID> ids;
+    for (auto* parameter : instance.getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter); hosted != nullptr && parameter != instance.getBypassParameter())
+            ids.push_back (static_cast<Vst::ParamID> (hosted->getParameterID().getLargeIntValue()));
+    return ids;
+}
+
+// With the editor open, every parameter bound to one of its controls has a JUCE attachment listening,
+// which hears each automated change on the audio thread and posts itself to the message thread: JUCE's
+// message queue locked (and unlocked and locked again around the write), its list grown on the heap when
+// the message thread has emptied it, and a write() of a wake-up byte to the message thread's socket for
+// each post while fewer than 128 wait there. This case measures what that adds
+// per block, with the message thread running beside the audio thread as in a DAW. It is JUCE's design,
+// not a fault of ours, so the figures are reported rather than held to the bounds of the cases above.
+TEST (AudioThreadAuditWithEditor, CallsPerBlockWhileEveryParameterIsAutomated)
+{
+    constexpr int32 blockSize = 512;
+    constexpr auto blockDuration = std::chrono::microseconds (static_cast<long long> (blockSize * 1.0e6 / sampleRate));
+    constexpr int measuredBlocks = 100;
+
+    const auto instance = loadWithJuce();
+    ASSERT_NE (instance, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    TestEnvironment::pumpMessages (200);
+
+    auto* component = componentOf (*instance);
+    ASSERT_NE (component, nullptr);
+    const auto processor = queryAs<Vst::IAudioProcessor> (*component);
+    ASSERT_NE (processor, nullptr);
+    auto arrangement = Vst::SpeakerArr::kStereo;
+    ASSERT_EQ (processor->setBusArrangements (&arrangement, 1, &arrangement, 1), kResultTrue);
+    ASSERT_EQ (component->activateBus (Vst::kAudio, Vst::kInput, 0, true), kResultOk);
+    ASSERT_EQ (component->activateBus (Vst::kAudio, Vst::kOutput, 0, true), kResultOk);
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, largestBlock, sampleRate };
+    ASSERT_EQ (processor->setupProcessing (setup), kResultOk);
+    ASSERT_EQ (component->setActive (true), kResultOk);
+    processor->setProcessing (true);
+
+    HostBlocks blocks { 2, blockSize, sampleRate };
+    blocks.play();
+    const auto parameters = parameterIdsOf (*instance);
+    ASSERT_EQ (parameters.size(), numParameters);
+    blocks.automate (parameters);
+
+    std::vector<AuditedCalls::Counts> measured (measuredBlocks);
+    std::vector<tresult> results (warmUpCalls + measuredBlocks);
+    std::atomic<bool> finished { false };
+    std::thread audioThread ([&] {
+        for (int call = 0; call < warmUpCalls + measuredBlocks; ++call)
+        {
+            auto& data = blocks.next();
+            const auto counts = AuditedCalls::during ([&] { results[size_t (call)] = processor->process (data); });
+            if (call >= warmUpCalls)
+                measured[size_t (call - warmUpCalls)] = counts;
+            std::this_thread::sleep_for (blockDuration);
+        }
+        finished = true;
+    });
+    while (! finished)
+        TestEnvironment::pumpMessages (5);
+    audioThread.join();
+
+    processor->setProcessing (false);
+    component->setActive (false);
+    instance->editorBeingDeleted (editor.get());
+    editor.reset();
+
+    EXPECT_EQ (std::count (results.begin(), results.end(), kResultOk), warmUpCalls + measuredBlocks);
+
+    const auto allocations = extremesOf (measured, Kind::allocation);
+    const auto frees = extremesOf (measured, Kind::release);
+    const auto locks = extremesOf (measured, Kind::lock);
+    const auto blocking = extremesOf (measured, Kind::blocking);
+    const auto name = "EditorOpenAutomated512";
+    report ("allocations", allocations);
+    report ("frees", frees);
+    report ("locks", locks);
+    report ("blocking", blocking);
+    printExtremes (name, allocations, frees, locks, blocking);
+    std::printf ("[ audited  ] %-26s mean per process() call: heap %.2f, locks %.1f, blocking or I/O %.2f; busiest: %s\n", name,
+                 meanOf (measured, Kind::allocation) + meanOf (measured, Kind::release), meanOf (measured, Kind::lock),
+                 meanOf (measured, Kind::blocking), describe (worstOf (measured)).c_str());
+
+    // The posts are seen, or this measured nothing: more locks than a block takes with the editor closed.
+    const auto locksWithoutEditor = locksPerPiece + locksPerChangedValue * int (numParameters);
+    EXPECT_GT (locks.most, locksWithoutEditor) << describe (worstOf (measured));
+    // An attachment posts at most once until the message thread has handled its update, so it wakes
+    // the message thread at most once a block.
+    EXPECT_LE (blocking.most, int (numParameters)) << describe (worstOf (measured));
+}
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,7 +45,9 @@ constexpr Function functions[] = {
     { "aligned_alloc", Kind::allocation },
     { "memalign", Kind::allocation },
     { "valloc", Kind::allocation },
+    { "mmap", Kind::allocation },
     { "free", Kind::release },
+    { "munmap", Kind::release },
     { "pthread_mutex_lock", Kind::lock },
     { "pthread_mutex_trylock", Kind::lock },
     { "pthread_mutex_timedlock", Kind::lock },
@@ -54,13 +58,25 @@ constexpr Function functions[] = {
     { "pthread_rwlock_trywrlock", Kind::lock },
     { "pthread_spin_lock", Kind::lock },
     { "pthread_spin_trylock", Kind::lock },
+    // Each call checks, under a lock the first time, whether its work is done; a function-local static's
+    // first use takes the guard's lock.
+    { "pthread_once", Kind::lock },
+    { "__cxa_guard_acquire", Kind::lock },
     { "read", Kind::blocking },
     { "write", Kind::blocking },
     { "open", Kind::blocking },
+    { "open64", Kind::blocking },
     { "openat", Kind::blocking },
     { "fopen", Kind::blocking },
+    { "fopen64", Kind::blocking },
     { "fread", Kind::blocking },
     { "fwrite", Kind::blocking },
+    // The stream functions lock their stream and write when its buffer fills or is flushed; glibc calls
+    // its own write inside them, which no program can count.
+    { "printf", Kind::blocking },
+    { "puts", Kind::blocking },
+    { "fputs", Kind::blocking },
+    { "fflush", Kind::blocking },
     { "poll", Kind::blocking },
     { "sleep", Kind::blocking },
     { "usleep", Kind::blocking },
@@ -135,11 +151,16 @@ Signature* next()
     return real;
 }
 
-template <std::size_t function, typename Signature, typename... Args>
-auto forward (Args... args)
+void count (std::size_t function)
 {
     if (armed)
         ++calls[function];
+}
+
+template <std::size_t function, typename Signature, typename... Args>
+auto forward (Args... args)
+{
+    count (function);
     return next<function, Signature>() (args...);
 }
 
@@ -221,6 +242,12 @@ void free (void* block) noexcept
         FORWARD (free) (block);
 }
 
+void* mmap (void* address, size_t length, int protection, int flags, int file, off_t offset) noexcept
+{
+    return FORWARD (mmap) (address, length, protection, flags, file, offset);
+}
+int munmap (void* address, size_t length) noexcept { return FORWARD (munmap) (address, length); }
+
 int posix_memalign (void** block, size_t alignment, size_t size) noexcept { return FORWARD (posix_memalign) (block, alignment, size); }
 void* aligned_alloc (size_t alignment, size_t size) noexcept { return FORWARD (aligned_alloc) (alignment, size); }
 void* memalign (size_t alignment, size_t size) noexcept { return FORWARD (memalign) (alignment, size); }
@@ -242,6 +269,11 @@ int pthread_rwlock_tryrdlock (pthread_rwlock_t* lock) noexcept { return FORWARD 
 int pthread_rwlock_trywrlock (pthread_rwlock_t* lock) noexcept { return FORWARD (pthread_rwlock_trywrlock) (lock); }
 int pthread_spin_lock (pthread_spinlock_t* lock) noexcept { return FORWARD (pthread_spin_lock) (lock); }
 int pthread_spin_trylock (pthread_spinlock_t* lock) noexcept { return FORWARD (pthread_spin_trylock) (lock); }
+int pthread_once (pthread_once_t* control, void (*initialise)()) { return FORWARD (pthread_once) (control, initialise); }
+
+// The C++ runtime's guard of a function-local static, declared as the runtime defines it: a 64-bit word.
+int __cxa_guard_acquire (std::int64_t* guard);
+int __cxa_guard_acquire (std::int64_t* guard) { return FORWARD (__cxa_guard_acquire) (guard); }
 
 ssize_t read (int file, void* bytes, size_t count) { return FORWARD (read) (file, bytes, count); }
 ssize_t write (int file, const void* bytes, size_t count) { return FORWARD (write) (file, bytes, count); }
@@ -255,6 +287,15 @@ int open (const char* path, int flags, ...)
     return FORWARD (open) (path, flags, mode);
 }
 
+int open64 (const char* path, int flags, ...)
+{
+    va_list rest;
+    va_start (rest, flags);
+    const auto mode = AuditedCalls::modeIn (flags, rest);
+    va_end (rest);
+    return FORWARD (open64) (path, flags, mode);
+}
+
 int openat (int folder, const char* path, int flags, ...)
 {
     va_list rest;
@@ -265,8 +306,22 @@ int openat (int folder, const char* path, int flags, ...)
 }
 
 FILE* fopen (const char* path, const char* mode) { return FORWARD (fopen) (path, mode); }
+FILE* fopen64 (const char* path, const char* mode) { return FORWARD (fopen64) (path, mode); }
 size_t fread (void* items, size_t size, size_t count, FILE* file) { return FORWARD (fread) (items, size, count, file); }
 size_t fwrite (const void* items, size_t size, size_t count, FILE* file) { return FORWARD (fwrite) (items, size, count, file); }
+// printf's arguments cannot be passed on as they came; vprintf takes them as the list they are.
+int printf (const char* format, ...)
+{
+    AuditedCalls::count (AuditedCalls::indexOf ("printf"));
+    va_list arguments;
+    va_start (arguments, format);
+    const auto written = std::vprintf (format, arguments);
+    va_end (arguments);
+    return written;
+}
+int puts (const char* text) { return FORWARD (puts) (text); }
+int fputs (const char* text, FILE* file) { return FORWARD (fputs) (text, file); }
+int fflush (FILE* file) { return FORWARD (fflush) (file); }
 int poll (pollfd* files, nfds_t count, int timeout) { return FORWARD (poll) (files, count, timeout); }
 
 unsigned int sleep (unsigned int seconds) { return FORWARD (sleep) (seconds); }

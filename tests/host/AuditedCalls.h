@@ -19,7 +19,7 @@ enum class Kind
     blocking
 };
 
-inline constexpr std::size_t numFunctions = 36;
+inline constexpr std::size_t numFunctions = 46;
 
 struct Counts
 {
