@@ -12,15 +12,27 @@ function(_orvane_juce_version out_var)
     set(${out_var} "${version}" PARENT_SCOPE)
 endfunction()
 
-# The JUCE modules (first folder of each path) that the given patches change.
-function(_orvane_patched_modules out_var)
-    set(modules)
+# The files, relative to JUCE's modules folder, that the given patches change.
+function(_orvane_patched_files out_var)
+    set(files)
     foreach(patch_file IN LISTS ARGN)
         file(STRINGS "${patch_file}" targets REGEX "^\\+\\+\\+ b/")
         foreach(target IN LISTS targets)
-            string(REGEX REPLACE "^\\+\\+\\+ b/([^/]+)/.*" "\\1" module "${target}")
-            list(APPEND modules "${module}")
+            string(REGEX REPLACE "^\\+\\+\\+ b/([^\t\r]+).*" "\\1" path "${target}")
+            list(APPEND files "${path}")
         endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES files)
+    set(${out_var} "${files}" PARENT_SCOPE)
+endfunction()
+
+# The JUCE modules (first folder of each path) that the given patches change.
+function(_orvane_patched_modules out_var)
+    _orvane_patched_files(files ${ARGN})
+    set(modules)
+    foreach(path IN LISTS files)
+        string(REGEX REPLACE "/.*" "" module "${path}")
+        list(APPEND modules "${module}")
     endforeach()
     list(REMOVE_DUPLICATES modules)
     set(${out_var} "${modules}" PARENT_SCOPE)
@@ -46,7 +58,8 @@ function(orvane_patch_juce_vst3_wrapper)
 
     find_program(ORVANE_PATCH patch REQUIRED)
 
-    # The copy is made again only when the JUCE it comes from or a patch has changed, so that an
+    # The copy is made again only when the JUCE it comes from, a file the patches change there (an update
+    # of the system's JUCE in place keeps its folder and version) or a patch has changed, so that an
     # unchanged configure does not make the wrapper compile again.
     set(patched_dir "${CMAKE_BINARY_DIR}/juce-patched")
     set(stamp_file "${patched_dir}/applied.txt")
@@ -54,6 +67,17 @@ function(orvane_patch_juce_vst3_wrapper)
     foreach(patch_file IN LISTS patches)
         file(SHA256 "${patch_file}" hash)
         string(APPEND stamp "${patch_file} ${hash}\n")
+    endforeach()
+    _orvane_patched_files(patched_files ${patches})
+    foreach(patched_file IN LISTS patched_files)
+        set(original "${JUCE_MODULES_DIR}/${patched_file}")
+        if(EXISTS "${original}")
+            file(SHA256 "${original}" hash)
+            set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}")
+        else()
+            set(hash "absent")
+        endif()
+        string(APPEND stamp "${original} ${hash}\n")
     endforeach()
     set(previous_stamp "")
     if(EXISTS "${stamp_file}")
@@ -81,10 +105,18 @@ function(orvane_patch_juce_vst3_wrapper)
         message(STATUS "Applied ${patch_dir} to a copy of ${modules} in ${patched_dir}")
     endif()
 
-    get_target_property(sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+    get_target_property(original_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+    set(sources "${original_sources}")
     foreach(module IN LISTS modules)
         string(REPLACE "${JUCE_MODULES_DIR}/${module}/" "${patched_dir}/${module}/" sources "${sources}")
     endforeach()
+    # Should JUCE name its sources by another path than JUCE_MODULES_DIR (through a link, or a new layout
+    # of its CMake files), nothing would be redirected and the wrapper would ship unpatched.
+    if(sources STREQUAL original_sources)
+        message(FATAL_ERROR "None of the VST3 wrapper's sources lies in a patched module (${modules}) under "
+                            "${JUCE_MODULES_DIR}, so the patched copy in ${patched_dir} would not be compiled. "
+                            "Its sources: ${original_sources}")
+    endif()
     set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${sources}")
     set_property(GLOBAL PROPERTY ORVANE_PATCHED_JUCE_DIR "${patched_dir}")
 endfunction()
