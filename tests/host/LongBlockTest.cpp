@@ -5,6 +5,7 @@
 #include "LoadedPlugin.h"
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,11 @@ struct LongBlock
     int32 numSamples;
     int pieces; // blocks of the setup's largest size it takes
 };
+
+void PrintTo (const LongBlock& block, std::ostream* out)
+{
+    *out << block.numSamples << " samples, " << block.pieces << " pieces";
+}
 
 class LongBlocks : public LoadedPlugin, public testing::WithParamInterface<LongBlock>
 {
