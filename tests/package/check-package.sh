@@ -2,6 +2,7 @@
 # One check of the Debian package that CPack made, as Debian and a user would see it:
 #   check-package.sh contents|depends|lintian|hosted|repeatable|pathless PACKAGE_FOLDER VERSION \
 #       HOST_TEST_PROGRAM SOURCE_FOLDER BUILD_FOLDER CPACK_COMMAND
+#   check-package.sh moduleinfo PACKAGE_FOLDER VERSION MODULEINFOTOOL SOURCE_FOLDER BUILD_FOLDER CPACK_COMMAND
 # The package's files are unpacked into a temporary folder, never installed on this machine.
 set -euo pipefail
 
@@ -9,6 +10,7 @@ check="$1"
 name="orvane-vst3"
 package="$2/${name}_${3}_$(dpkg --print-architecture).deb"
 host_tests="$4"
+moduleinfotool="$4"
 source_folder="$5"
 build_folder="$6"
 cpack="$7"
@@ -95,6 +97,12 @@ check_hosted() {
     ORVANE_VST3_BUNDLE="$unpacked/$bundle" "$host_tests"
 }
 
+# The SDK's tool compares the packaged moduleinfo.json with the factory of the packaged module.
+check_moduleinfo() {
+    unpack
+    "$moduleinfotool" -validate -path "$unpacked/$bundle"
+}
+
 # The same bytes again from the same build: packed once more, at least a second later (the clock must
 # not reach the package), into another folder and under a umask that would leave new folders
 # unreadable to others.
@@ -119,6 +127,6 @@ check_pathless() {
 }
 
 case "$check" in
-    contents | depends | lintian | hosted | repeatable | pathless) "check_$check" ;;
+    contents | depends | lintian | hosted | moduleinfo | repeatable | pathless) "check_$check" ;;
     *) fail "unknown check: $check" ;;
 esac

@@ -9,8 +9,9 @@ import pefile
 
 ENTRY_POINTS = {"GetPluginFactory", "InitDll", "ExitDll"}
 
-# DLLs that every 64-bit Windows since Windows 7 ships in its system folder; msvcrt.dll is the C runtime
-# MinGW-w64 programs use, part of Windows itself.
+# DLLs that 64-bit Windows ships in its system folder; msvcrt.dll is the C runtime MinGW-w64 programs use,
+# part of Windows itself. Only the DLLs' names are checked, not the functions the module takes from them:
+# a function that some Windows release lacks passes here, and shows only when the module loads there.
 SYSTEM_DLLS = {
     "advapi32.dll", "comctl32.dll", "comdlg32.dll", "dxgi.dll", "gdi32.dll", "imm32.dll", "kernel32.dll",
     "msvcrt.dll", "ole32.dll", "oleaut32.dll", "rpcrt4.dll", "shell32.dll", "shlwapi.dll", "user32.dll",
