@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <string>
 
-// The C library's heap, lock, blocking and I/O functions, defined again by the test program and exported
-// from it, so that every library in the process, the dlopened module included, calls these first. Each
-// forwards to the C library's own and, while the calling thread is armed, counts the call for that thread
-// alone: other threads of the process go on uncounted.
+// The C library's heap, lock, blocking and I/O functions, and the C++ runtime's guard of function-local
+// statics, defined again by the test program and exported from it, so that every library in the process,
+// the dlopened module included, calls these first. Each forwards to the library's own and, while the
+// calling thread is armed, counts the call for that thread alone: other threads go on uncounted.
 namespace AuditedCalls
 {
 enum class Kind
