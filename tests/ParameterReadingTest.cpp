@@ -75,6 +75,7 @@ TEST (ParameterReading, NaNFloatsReadTheFallbackAndNaNChoicesTheChoiceTheHostSee
     EXPECT_EQ (ParameterReading::readChoice (processor.apvts, "choice", -1), 0);
 
     auto& choice = dynamic_cast<juce::AudioParameterChoice&> (*processor.apvts.getParameter ("choice"));
+    const juce::RangedAudioParameter& hostView = choice; // JUCE makes these members private in the class
     const struct { juce::uint32 bits; int hostIndex; } cases[] = {
         { 0x7fc00001u, 2 }, { 0x7fc00002u, 2 }, { 0x7fc00004u, 0 }, { 0xffc00007u, 0 }, { 0xffffffffu, 0 },
     };
@@ -84,13 +85,13 @@ TEST (ParameterReading, NaNFloatsReadTheFallbackAndNaNChoicesTheChoiceTheHostSee
         std::memcpy (&payloadNaN, &c.bits, sizeof payloadNaN);
         setNormalised (processor, "choice", 0.5f);
         setNormalised (processor, "choice", payloadNaN);
-        const int hostIndex = juce::roundToInt (choice.convertFrom0to1 (choice.getValue()));
+        const int hostIndex = juce::roundToInt (hostView.convertFrom0to1 (hostView.getValue()));
 
         SCOPED_TRACE (testing::Message() << std::hex << c.bits << ", snapped to index " << std::dec << choice.getIndex());
         ASSERT_FALSE (juce::isPositiveAndBelow (choice.getIndex(), 3));
         EXPECT_EQ (hostIndex, c.hostIndex);
         EXPECT_EQ (ParameterReading::readChoice (processor.apvts, "choice", -1), hostIndex);
-        EXPECT_EQ (choice.getText (choice.getValue(), 0), choice.choices[hostIndex]);
+        EXPECT_EQ (hostView.getText (hostView.getValue(), 0), choice.choices[hostIndex]);
 
         juce::MemoryBlock saved;
         processor.getStateInformation (saved);
