@@ -38,7 +38,7 @@ public:
     {
         auto& self = *static_cast<TreeBuilder*> (builder);
         if (! self.stopped)
-            self.openElements.pop_back();
+            self.close();
     }
 
     // A document type declaration can give attributes default values that the text does not hold, and
@@ -95,13 +95,30 @@ private:
         if (openElements.empty())
             root = std::move (element);
         else
-            openElements.back()->addChildElement (element.release());
-        openElements.push_back (opened);
+            openElements.back().children.push_back (std::move (element));
+        openElements.push_back ({ opened, {} });
     }
+
+    // XmlElement::addChildElement walks the list of children to its end, which would make building an
+    // element's children take time growing with the square of their number; prepending takes none, so
+    // the children are kept until their parent closes and then prepended, the last first.
+    void close()
+    {
+        auto& closed = openElements.back();
+        for (auto child = closed.children.rbegin(); child != closed.children.rend(); ++child)
+            closed.element->prependChildElement (child->release());
+        openElements.pop_back();
+    }
+
+    struct OpenElement
+    {
+        juce::XmlElement* element;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+    };
 
     XML_Parser parser;
     std::unique_ptr<juce::XmlElement> root;
-    std::vector<juce::XmlElement*> openElements;
+    std::vector<OpenElement> openElements;
     int elementCount = 0;
     bool stopped = false;
 };
