@@ -40,16 +40,16 @@ inline bool readBool (const juce::AudioProcessorValueTreeState& state, juce::Str
     return parameter != nullptr ? parameter->get() : fallback;
 }
 
-// JUCE keeps a NaN a host hands a choice and rounds it to an index when read: the plain NaN to the
-// first choice, a NaN with payload bits to an index such as 2^29 or INT_MIN. An index outside the
-// choices reads as the fallback.
+// JUCE snaps a NaN a host hands a choice to an index when the value is set: the plain NaN to the first
+// choice, a NaN with payload bits to an index such as 2^29 or INT_MIN. JUCE's normalised value, which
+// the host shows and the saved state keeps, clamps such an index into the choices; so does this reader,
+// so that the plug-in shows the view the host names and a reloaded project restores.
 inline int readChoice (const juce::AudioProcessorValueTreeState& state, juce::StringRef id, int fallback)
 {
     const auto* parameter = find<juce::AudioParameterChoice> (state, id);
     if (parameter == nullptr)
         return fallback;
 
-    const int index = parameter->getIndex();
-    return juce::isPositiveAndBelow (index, parameter->choices.size()) ? index : fallback;
+    return juce::jlimit (0, parameter->choices.size() - 1, parameter->getIndex());
 }
 } // namespace ParameterReading

@@ -14,10 +14,6 @@ namespace
 constexpr juce::uint32 magicXmlNumber = 0x21324356;
 constexpr int headerBytes = 8;
 
-// The tree is destroyed and turned into a ValueTree recursively, so a hostile nesting depth would
-// overflow the stack. A saved state nests two levels deep.
-constexpr size_t deepestNesting = 256;
-
 // ValueTree::fromXml decodes an attribute with this prefix as binary data sized by a number in the
 // text itself, so one short attribute could ask for any amount of memory. The plug-in never writes it.
 constexpr const char* binaryAttributePrefix = "base64:";
@@ -42,7 +38,7 @@ public:
     {
         auto& self = *static_cast<TreeBuilder*> (builder);
         if (! self.stopped)
-            self.openElements.pop_back();
+            self.close();
     }
 
     // A document type declaration can give attributes default values that the text does not hold, and
@@ -61,21 +57,33 @@ private:
         XML_StopParser (parser, XML_FALSE);
     }
 
-    static bool hasBinaryAttribute (const XML_Char** attributes)
+    // Counts the attributes as far as one past the limit, so that a hostile count costs no more.
+    static bool hasTooManyOrBinaryAttributes (const XML_Char** attributes)
     {
+        int count = 0;
         for (auto* attribute = attributes; *attribute != nullptr; attribute += 2)
-            if (isBinaryAttribute (attribute[0]))
+            if (++count > StateXmlReader::mostAttributesOnAnElement || isBinaryAttribute (attribute[0]))
                 return true;
         return false;
     }
 
+    // The tree is destroyed and turned into a ValueTree recursively, so a hostile nesting depth would
+    // overflow the stack.
+    bool isBeyondLimits (const XML_Char** attributes) const
+    {
+        return elementCount >= StateXmlReader::mostElements
+            || openElements.size() >= (size_t) StateXmlReader::deepestNesting
+            || hasTooManyOrBinaryAttributes (attributes);
+    }
+
     void open (const XML_Char* name, const XML_Char** attributes)
     {
-        if (openElements.size() >= deepestNesting || hasBinaryAttribute (attributes))
+        if (isBeyondLimits (attributes))
         {
             stop();
             return;
         }
+        ++elementCount;
 
         auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
         // expat has already refused a repeated attribute, so each name is set once, in document order.
@@ -87,13 +95,31 @@ private:
         if (openElements.empty())
             root = std::move (element);
         else
-            openElements.back()->addChildElement (element.release());
-        openElements.push_back (opened);
+            openElements.back().children.push_back (std::move (element));
+        openElements.push_back ({ opened, {} });
     }
+
+    // XmlElement::addChildElement walks the list of children to its end, which would make building an
+    // element's children take time growing with the square of their number; prepending takes none, so
+    // the children are kept until their parent closes and then prepended, the last first.
+    void close()
+    {
+        auto& closed = openElements.back();
+        for (auto child = closed.children.rbegin(); child != closed.children.rend(); ++child)
+            closed.element->prependChildElement (child->release());
+        openElements.pop_back();
+    }
+
+    struct OpenElement
+    {
+        juce::XmlElement* element;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+    };
 
     XML_Parser parser;
     std::unique_ptr<juce::XmlElement> root;
-    std::vector<juce::XmlElement*> openElements;
+    std::vector<OpenElement> openElements;
+    int elementCount = 0;
     bool stopped = false;
 };
 

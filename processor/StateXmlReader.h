@@ -10,9 +10,18 @@
 // by expat, which checks its UTF-8 and its well-formedness, rather than by JUCE's XmlDocument.
 namespace StateXmlReader
 {
+// The most a saved state can hold. The plug-in writes a root with one child per parameter, 13 today,
+// each with two attributes; the rest is room for a later version's additions. JUCE's XmlElement and
+// ValueTree take time that grows with the square of the children of an element and of the attributes
+// on one, so a larger document is refused whole as it is parsed, before either sees it, and loading
+// stays proportional to a state's size.
+constexpr int mostElements = 512;
+constexpr int mostAttributesOnAnElement = 16;
+constexpr int deepestNesting = 256;
+
 // The document's root element, or nullptr for a blob that is not framed XML, whose text is not valid
-// UTF-8 or not well-formed, whose elements nest deeper than the loader will follow, that declares a
-// document type, or that holds an attribute ValueTree would decode as binary ("base64:..."). Text
-// content, comments and processing instructions are left out: a ValueTree has no place for them.
+// UTF-8 or not well-formed, that exceeds the limits above, that declares a document type, or that
+// holds an attribute ValueTree would decode as binary ("base64:..."). Text content, comments and
+// processing instructions are left out: a ValueTree has no place for them.
 std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes);
 } // namespace StateXmlReader

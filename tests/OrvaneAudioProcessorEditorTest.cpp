@@ -290,18 +290,25 @@ TEST_F (EditorTest, AutomationOfTheModeFromAnotherThreadLightsItsTabOnceMessages
     EXPECT_EQ (gestures.begins, 0);
 }
 
-// A NaN with payload bits, which a host can set, rounds to an index outside the modes; the tabs then
-// light the default mode, as the engine and the display read it.
-TEST_F (EditorTest, AModeOutsideTheChoicesLightsTheDefaultTab)
+// A NaN with payload bits, which a host can set, snaps to an index outside the modes; the tabs then
+// light the mode the host shows, which JUCE clamps into the choices, as the engine and the display read it.
+TEST_F (EditorTest, AModeOutsideTheChoicesLightsTheTabTheHostShows)
 {
-    click ("lissaTab");
-    float payloadNaN;
-    const juce::uint32 bits = 0x7fc00004u;
-    std::memcpy (&payloadNaN, &bits, sizeof payloadNaN);
-    processor.apvts.getParameter ("display_mode")->setValueNotifyingHost (payloadNaN);
-    TestEnvironment::pumpMessages (30);
+    const struct { juce::uint32 bits; std::array<bool, 4> lit; } cases[] = {
+        { 0x7fc00004u, { true, false, false, false } },
+        { 0x7fc00001u, { false, false, false, true } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << std::hex << c.bits);
+        click ("peakTab");
+        float payloadNaN;
+        std::memcpy (&payloadNaN, &c.bits, sizeof payloadNaN);
+        processor.apvts.getParameter ("display_mode")->setValueNotifyingHost (payloadNaN);
+        TestEnvironment::pumpMessages (30);
 
-    EXPECT_EQ (litTabs(), (std::array<bool, 4> { false, true, false, false }));
+        EXPECT_EQ (litTabs(), c.lit);
+    }
 }
 
 // Without a display_mode choice there is no mode to show: building the editor, a sync, a click on

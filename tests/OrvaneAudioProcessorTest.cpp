@@ -246,7 +246,7 @@ TEST (OrvaneAudioProcessorState, BlobIsBinaryXmlOfTheParameterTree)
     const auto* bytes = static_cast<const unsigned char*> (blob.getData());
 
     ASSERT_GT (blob.getSize(), 9u);
-    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), xmlMagicNumber);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), state_framing::xmlMagicNumber);
 
     const auto xmlLength = (size_t) juce::ByteOrder::littleEndianInt (bytes + 4);
     EXPECT_EQ (blob.getSize(), 8 + xmlLength + 1);
@@ -298,9 +298,6 @@ TEST (OrvaneAudioProcessorState, BadBlobsChangeNothing)
         { "other root tag, lower case", framed (goodText.replace ("PARAMETERS", "settings").toStdString()) },
         { "other root tag, mixed case", framed (goodText.replace ("PARAMETERS", "ParaMeterz").toStdString()) },
         { "plain XML without the binary header", juce::MemoryBlock (goodText.toRawUTF8(), goodText.getNumBytesAsUTF8()) },
-        // What JUCE's VST3 wrapper would pass on from a private section whose size does not fit.
-        { "a private section larger than the blob", juce::MemoryBlock ("\x40\0\0\0\0\x01\0\0JUCEPrivateData", 23) },
-        { "a private section size that wraps around", juce::MemoryBlock ("\x58\xf0\xff\xff\xfe\xff\xff\xffJUCEPrivateData", 23) },
     };
 
     for (const auto& c : cases)
@@ -341,7 +338,8 @@ float defaultOf (OrvaneAudioProcessor& processor, const char* id)
 }
 } // namespace
 
-// Memory may run out at any allocation while a host saves or loads a state. The host must see no
+// Memory may run out while a host saves or loads a state; here each operator new of a save or a load
+// fails in turn (what JUCE and expat take with malloc never fails here). The host must see no
 // exception; a load that fails leaves every parameter at its value before or at the loaded one, and a
 // save that fails leaves no state rather than part of one. JUCE's tree and XML code is not written for
 // exceptions and leaks what it built before the failure, so this suite stays out of the leak-checked

@@ -59,10 +59,11 @@ TEST (ParameterReading, BoolsReadOnFromOneHalfAndNaNReadsOff)
     }
 }
 
-// A NaN float has no value to follow and reads as the fallback. JUCE rounds a NaN choice to an index:
-// the plain NaN to the first; a NaN with payload bits far outside the choices, which reads as the
-// fallback.
-TEST (ParameterReading, NaNFloatsReadTheFallbackAndNaNChoicesTheFirstIndexOrTheFallback)
+// A NaN float has no value to follow and reads as the fallback. JUCE snaps a NaN choice to an index
+// when it is set: the plain NaN to the first; a NaN with payload bits to one far outside the choices,
+// which JUCE's normalised value and text clamp into them. The reader clamps as they do, so that the
+// plug-in shows the choice the host shows and a reloaded project restores.
+TEST (ParameterReading, NaNFloatsReadTheFallbackAndNaNChoicesTheChoiceTheHostSees)
 {
     OrvaneAudioProcessor processor (readerLayout());
     ASSERT_EQ (ParameterReading::readFloat (processor.apvts, "level", -1.0f), 4.0f);
@@ -73,14 +74,30 @@ TEST (ParameterReading, NaNFloatsReadTheFallbackAndNaNChoicesTheFirstIndexOrTheF
     EXPECT_EQ (ParameterReading::readFloat (processor.apvts, "level", -1.0f), -1.0f);
     EXPECT_EQ (ParameterReading::readChoice (processor.apvts, "choice", -1), 0);
 
-    for (const juce::uint32 bits : { 0x7fc00001u, 0x7fc00004u, 0xffc00007u })
+    auto& choice = dynamic_cast<juce::AudioParameterChoice&> (*processor.apvts.getParameter ("choice"));
+    const juce::RangedAudioParameter& hostView = choice; // JUCE makes these members private in the class
+    const struct { juce::uint32 bits; int hostIndex; } cases[] = {
+        { 0x7fc00001u, 2 }, { 0x7fc00002u, 2 }, { 0x7fc00004u, 0 }, { 0xffc00007u, 0 }, { 0xffffffffu, 0 },
+    };
+    for (const auto& c : cases)
     {
         float payloadNaN;
-        std::memcpy (&payloadNaN, &bits, sizeof payloadNaN);
+        std::memcpy (&payloadNaN, &c.bits, sizeof payloadNaN);
+        setNormalised (processor, "choice", 0.5f);
         setNormalised (processor, "choice", payloadNaN);
-        ASSERT_FALSE (juce::isPositiveAndBelow (dynamic_cast<juce::AudioParameterChoice&> (*processor.apvts.getParameter ("choice")).getIndex(), 3))
-            << std::hex << bits;
-        EXPECT_EQ (ParameterReading::readChoice (processor.apvts, "choice", -1), -1) << std::hex << bits;
+        const int hostIndex = juce::roundToInt (hostView.convertFrom0to1 (hostView.getValue()));
+
+        SCOPED_TRACE (testing::Message() << std::hex << c.bits << ", snapped to index " << std::dec << choice.getIndex());
+        ASSERT_FALSE (juce::isPositiveAndBelow (choice.getIndex(), 3));
+        EXPECT_EQ (hostIndex, c.hostIndex);
+        EXPECT_EQ (ParameterReading::readChoice (processor.apvts, "choice", -1), hostIndex);
+        EXPECT_EQ (hostView.getText (hostView.getValue(), 0), choice.choices[hostIndex]);
+
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        OrvaneAudioProcessor reloaded (readerLayout());
+        reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (ParameterReading::readChoice (reloaded.apvts, "choice", -1), hostIndex);
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "EngineTestSupport.h"
+#include "StateFraming.h"
 #include "processor/OrvaneAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -50,24 +51,7 @@ inline float valueOf (OrvaneAudioProcessor& processor, const char* id)
     return p.convertFrom0to1 (p.getValue());
 }
 
-// A saved state as JUCE frames XML: its magic number, the text's length in bytes, the text and a zero
-// byte. The length is given apart so that a test can make it lie.
-constexpr juce::uint32 xmlMagicNumber = 0x21324356;
-
-inline juce::MemoryBlock framed (const std::string& text, juce::uint32 length)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt ((int) xmlMagicNumber);
-    out.writeInt ((int) length);
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-
-inline juce::MemoryBlock framed (const std::string& text)
-{
-    return framed (text, (juce::uint32) text.size());
-}
+using state_framing::framed;
 
 inline juce::MemoryBlock stateOf (OrvaneAudioProcessor& processor)
 {

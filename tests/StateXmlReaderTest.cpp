@@ -3,10 +3,12 @@
 // then what is saved restores exactly the values that were applied.
 #include "processor/OrvaneAudioProcessor.h"
 #include "processor/StateXmlReader.h"
+#include "LargeStates.h"
 #include "StateTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -316,4 +318,53 @@ TEST (StateXmlReader, LengthFieldIsBoundedAsJuceBoundsIt)
     static_cast<char*> (wrongMagic.getData())[3] = '?';
     expectIgnored (wrongMagic);
     EXPECT_EQ (StateXmlReader::read (nullptr, 100), nullptr);
+}
+
+// A saved state holds the root and one element of two attributes per parameter. Up to the limits a
+// state loads; one element or one attribute more refuses it whole, wherever the excess is.
+TEST (StateXmlReader, StatesUpToTheLimitsLoadAndLargerOnesAreRefusedWhole)
+{
+    using namespace large_states;
+    constexpr int mostElements = StateXmlReader::mostElements;
+    constexpr int mostAttributes = StateXmlReader::mostAttributesOnAnElement;
+    const int extraElements = mostElements - 1 - (int) std::size (savedValues);
+    const auto zoomWith = [] (int extraAttributes)
+    { return withParameterElement (savedText(), "zoom", "<PARAM id=\"zoom\" value=\"0.257\"" + attributes (extraAttributes) + "/>"); };
+    const auto rootWith = [] (int count) { return replaced (savedText(), "<PARAMETERS>", "<PARAMETERS" + attributes (count) + ">"); };
+
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool loads;
+    };
+    const Case cases[] = {
+        { "the most elements", savedTextEndingWith (children (extraElements)), true },
+        { "one element more", savedTextEndingWith (children (extraElements + 1)), false },
+        { "one element more, nested in the last", savedTextEndingWith (children (extraElements - 1) + "<X><Y/></X>"), false },
+        { "the most attributes on the root", rootWith (mostAttributes), true },
+        { "one attribute more on the root", rootWith (mostAttributes + 1), false },
+        { "the most attributes on a parameter's element", zoomWith (mostAttributes - 2), true },
+        { "one attribute more on a parameter's element", zoomWith (mostAttributes - 1), false },
+        { "the most attributes on an extra element", savedTextEndingWith ("<X" + attributes (mostAttributes) + "/>"), true },
+        { "one attribute more on an extra element", savedTextEndingWith ("<X" + attributes (mostAttributes + 1) + "/>"), false },
+        { "100,000 attributes on the root", rootWithAttributes (100000), false },
+        { "100,000 children of the root", rootWithChildren (100000), false },
+        { "a megabyte of attributes after the parameters", savedTextEndingWith ("<X" + attributes (100000) + "/>"), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto blob = framed (c.text);
+        if (! c.loads)
+        {
+            EXPECT_EQ (StateXmlReader::read (blob.getData(), (int) blob.getSize()), nullptr);
+            expectIgnored (blob);
+            continue;
+        }
+        OrvaneAudioProcessor processor;
+        expectLoadedAndSavedAsApplied (processor, blob);
+        expectSavedValues (processor);
+    }
 }

@@ -3,21 +3,23 @@
 
 #include <utility>
 
-// The test binary replaces the global allocator (operator new and delete). It counts heap calls, or
-// makes one allocation fail, only on a thread that has armed it, so every other test allocates as usual.
+// The test binary replaces the global operator new and delete. On a thread that has armed it, it counts
+// their calls, or makes one operator new throw std::bad_alloc; every other thread allocates as usual.
+// Memory taken with malloc, as JUCE's MemoryBlock and HeapBlock and expat take theirs, is neither counted
+// nor failed: the host tests' audit of the audio thread counts malloc and its kin.
 namespace TestAllocator
 {
 struct Arming
 {
     bool armed = false;
-    int heapCalls = 0;   // allocations and frees
-    int allocations = 0;
-    int failingAllocation = -1; // the index of the allocation that throws std::bad_alloc, or -1
+    int heapCalls = 0;   // calls of operator new and delete
+    int allocations = 0; // calls of operator new
+    int failingAllocation = -1; // the index of the operator new that throws std::bad_alloc, or -1
 };
 
 Arming& onThisThread();
 
-// The allocations and frees the work makes on this thread.
+// The calls of operator new and delete the work makes on this thread.
 template <typename Work>
 int heapCallsDuring (Work&& work)
 {
@@ -28,8 +30,8 @@ int heapCallsDuring (Work&& work)
     return arming.heapCalls;
 }
 
-// Runs the work with its allocation number `index` (from 0) on this thread throwing std::bad_alloc;
-// false when the work made fewer allocations than that, so that none failed.
+// Runs the work with its operator new number `index` (from 0) on this thread throwing std::bad_alloc;
+// false when the work called operator new fewer times than that, so that none failed.
 template <typename Work>
 bool failingAllocation (int index, Work&& work)
 {

@@ -4,14 +4,25 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 using namespace Steinberg;
 
 ByteStream::Flavour ByteStream::Flavour::fromByte (std::uint8_t byte)
 {
     constexpr int32 largestReads[] = { 0, 1, 3, 7, 64, 4095, 4096, 4097 };
-    return { (byte & 1) == 0, largestReads[(byte >> 1) & 7] };
+    constexpr int32 largestWrites[] = { 0, 1, 7, 64 };
+    return { (byte & 1) == 0, largestReads[(byte >> 1) & 7], largestWrites[(byte >> 4) & 3],
+             static_cast<ReadFault> (byte >> 6) };
 }
+
+namespace
+{
+size_t piece (size_t count, int32 largest)
+{
+    return largest > 0 ? std::min (count, (size_t) largest) : count;
+}
+} // namespace
 
 ByteStream::ByteStream (std::vector<std::uint8_t> bytes, Flavour flavourToUse)
     : data (std::move (bytes)), flavour (flavourToUse)
@@ -38,16 +49,22 @@ tresult PLUGIN_API ByteStream::read (void* buffer, int32 numBytes, int32* numByt
     if (numBytes < 0 || (numBytes > 0 && buffer == nullptr))
         return kInvalidArgument;
 
-    auto count = std::min ((size_t) numBytes, data.size() - position);
-    if (flavour.largestRead > 0)
-        count = std::min (count, (size_t) flavour.largestRead);
+    const auto fault = position >= data.size() / 2 ? flavour.readFault : ReadFault::none;
+    if (fault == ReadFault::negativeCount || fault == ReadFault::failure)
+    {
+        if (numBytesRead != nullptr)
+            *numBytesRead = fault == ReadFault::negativeCount ? -1 : 0;
+        return fault == ReadFault::failure ? kResultFalse : kResultOk;
+    }
 
+    const auto count = piece (std::min ((size_t) numBytes, data.size() - position), flavour.largestRead);
     if (count > 0)
         std::memcpy (buffer, data.data() + position, count);
     position += count;
 
+    const bool overstated = fault == ReadFault::countBeyondAsked && numBytes < std::numeric_limits<int32>::max();
     if (numBytesRead != nullptr)
-        *numBytesRead = (int32) count;
+        *numBytesRead = overstated ? numBytes + 1 : (int32) count;
     return kResultOk;
 }
 
@@ -56,13 +73,14 @@ tresult PLUGIN_API ByteStream::write (void* buffer, int32 numBytes, int32* numBy
     if (numBytes < 0 || (numBytes > 0 && buffer == nullptr))
         return kInvalidArgument;
 
+    const auto count = piece ((size_t) numBytes, flavour.largestWrite);
     const auto* bytes = static_cast<const std::uint8_t*> (buffer);
-    data.resize (std::max (data.size(), position + (size_t) numBytes));
-    std::copy (bytes, bytes + numBytes, data.begin() + (std::ptrdiff_t) position);
-    position += (size_t) numBytes;
+    data.resize (std::max (data.size(), position + count));
+    std::copy (bytes, bytes + count, data.begin() + (std::ptrdiff_t) position);
+    position += count;
 
     if (numBytesWritten != nullptr)
-        *numBytesWritten = numBytes;
+        *numBytesWritten = (int32) count;
     return kResultOk;
 }
 

@@ -8,16 +8,30 @@
 #include <vector>
 
 // A host's stream over bytes in memory, for the plug-in to read a state from or write one to. Hosts
-// differ in what their streams offer, so this one can hide its size and return less than a read asks.
+// differ in what their streams offer, so this one can hide its size, return less than a read asks, take
+// less than a write offers, and, as a broken host's stream might, fail its reads or report counts that no
+// read can make.
 class ByteStream final : public Steinberg::IBStream, public Steinberg::ISizeableStream
 {
 public:
+    // What every read from the middle of the stream on does instead of handing over bytes.
+    enum class ReadFault
+    {
+        none,
+        negativeCount,     // copies nothing and reports -1 bytes
+        countBeyondAsked,  // copies what it would and reports one byte more than asked
+        failure,           // copies nothing and returns kResultFalse
+    };
+
     struct Flavour
     {
         bool tellsSize = true;
-        Steinberg::int32 largestRead = 0; // 0: as many bytes as asked
+        Steinberg::int32 largestRead = 0;  // 0: as many bytes as asked
+        Steinberg::int32 largestWrite = 0; // 0: as many bytes as offered
+        ReadFault readFault = ReadFault::none;
 
-        // Bit 0 set hides the size; bits 1 to 3 pick the largest read.
+        // Bit 0 set hides the size; bits 1 to 3 pick the largest read, bits 4 and 5 the largest write,
+        // bits 6 and 7 the fault.
         static Flavour fromByte (std::uint8_t byte);
     };
 

@@ -6,7 +6,9 @@
 // or without a transport, with parameter changes outside [0, 1] or NaN, and save and load the state in
 // between. After every step: audio that process() accepted passed through bit for bit, every reading
 // the editor shows is finite, every parameter reads as a value in its range, and a saved state reloads
-// as the same readings. A broken check aborts, so that libFuzzer reports the input.
+// as the same readings, in a fresh instance as in this one. A broken check aborts, so that libFuzzer
+// reports the input.
+#include "FuzzFailure.h"
 #include "Vst3Plugin.h"
 #include "host/ParameterChanges.h"
 #include "processor/OrvaneAudioProcessor.h"
@@ -22,8 +24,6 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -53,12 +53,6 @@ namespace
 {
 constexpr int32 largestBlock = 4096;
 constexpr int maxSteps = 48;
-
-[[noreturn]] void fail (const juce::String& what)
-{
-    std::fprintf (stderr, "host behaviour check failed: %s\n", what.toRawUTF8());
-    std::abort();
-}
 
 // ---- What the plug-in shows ---------------------------------------------------------------------------
 struct Readings
@@ -253,10 +247,20 @@ private:
         }
     }
 
+    // A project saved and opened again: the state reloads into a fresh instance, whose parameters all
+    // change from their defaults, and into this one, where JUCE passes on only the values that change.
     void saveAndLoad()
     {
         const auto before = parameterReadings (processor);
-        plugin.restore (plugin.savedState(), {});
+        const auto saved = plugin.savedState();
+
+        Vst3Plugin reopened;
+        auto& reopenedProcessor = createdProcessor();
+        reopened.restore (saved, {});
+        if (! (parameterReadings (reopenedProcessor) == before))
+            fail ("a saved state reloads into a fresh instance as other readings");
+
+        plugin.restore (saved, {});
         if (! (parameterReadings (processor) == before))
             fail ("a saved state reloads as other readings");
     }

@@ -3,14 +3,13 @@
 // block; every parameter must then hold a finite value in its range, and saving and loading that
 // state again must give exactly the same values. A broken check aborts, so that libFuzzer reports
 // the input that broke it.
+#include "FuzzFailure.h"
 #include "processor/OrvaneAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -19,12 +18,6 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-
-[[noreturn]] void fail (const juce::String& what)
-{
-    std::fprintf (stderr, "state loader check failed: %s\n", what.toRawUTF8());
-    std::abort();
-}
 
 // A ramp on the left and a louder, opposite one on the right, so that the channels differ.
 void playOneBlock (OrvaneAudioProcessor& processor)

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Vst3Plugin.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "FuzzFailure.h"
+
 #include <cstring>
 
 using namespace Steinberg;
@@ -13,12 +13,6 @@ extern "C" bool ModuleEntry (void* sharedLibraryHandle);
 
 namespace
 {
-[[noreturn]] void fail (const char* what)
-{
-    std::fprintf (stderr, "VST3 host step failed: %s\n", what);
-    std::abort();
-}
-
 template <typename Interface>
 IPtr<Interface> queried (FUnknown* object)
 {
@@ -106,9 +100,9 @@ void Vst3Plugin::restore (const std::vector<std::uint8_t>& state, ByteStream::Fl
     controller->setState (&stream);
 }
 
-std::vector<std::uint8_t> Vst3Plugin::savedState()
+std::vector<std::uint8_t> Vst3Plugin::savedState (ByteStream::Flavour flavour)
 {
-    ByteStream stream ({}, {});
+    ByteStream stream ({}, flavour);
     if (component->getState (&stream) != kResultOk)
         fail ("the component saved no state");
     return stream.bytes();

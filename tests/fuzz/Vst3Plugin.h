@@ -23,14 +23,14 @@ public:
     // What a host does when it opens a project: the component's state to the component, then the same
     // bytes to the controller as the component's state, and as its own.
     void restore (const std::vector<std::uint8_t>& state, ByteStream::Flavour flavour);
-    std::vector<std::uint8_t> savedState();
+    // The component's state, written to a stream of the given flavour.
+    std::vector<std::uint8_t> savedState (ByteStream::Flavour flavour = {});
 
     // Every parameter the controller reports, with its normalised value.
     std::vector<std::pair<Steinberg::Vst::ParamID, double>> parameterValues() const;
 
     Steinberg::Vst::IComponent& getComponent() { return *component; }
     Steinberg::Vst::IAudioProcessor& getProcessor() { return *processor; }
-    Steinberg::Vst::IEditController& getController() { return *controller; }
 
 private:
     Steinberg::IPtr<Steinberg::Vst::IComponent> component;

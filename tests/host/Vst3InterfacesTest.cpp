@@ -2,6 +2,7 @@
 // What a VST3 host learns from the module through the SDK's own interfaces: the factory, its two
 // classes, and the audio component's buses, arrangements, latency, units, state and audio.
 #include "ModuleUnderTest.h"
+#include "StateFraming.h"
 #include "Vst3Module.h"
 
 #include <gtest/gtest.h>
@@ -340,6 +341,8 @@ TEST_F (Vst3Component, StateStartsWithTheBinaryXmlBlobOfTheParameterTree)
 
 namespace
 {
+using state_framing::framed;
+
 IPtr<MemoryStream> streamHolding (const juce::MemoryBlock& blob)
 {
     const auto stream = adopt (new MemoryStream());
@@ -353,16 +356,6 @@ juce::MemoryBlock stateOf (Vst::IComponent& component)
     const auto stream = adopt (new MemoryStream());
     EXPECT_EQ (component.getState (stream), kResultOk);
     return { stream->getData(), static_cast<size_t> (stream->getSize()) };
-}
-
-juce::MemoryBlock framedXml (const std::string& text)
-{
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356); // "VC2!"
-    out.writeInt (static_cast<int> (text.size() + 1));
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
 }
 
 // A state blob as JUCE's wrapper frames it: the plug-in's own bytes, a zero marker, the wrapper's private
@@ -421,14 +414,16 @@ double valueIn (const juce::MemoryBlock& state, const char* id)
     return element != nullptr ? element->getDoubleAttribute ("value") : std::numeric_limits<double>::quiet_NaN();
 }
 
-// The private section JUCE's wrapper writes: a tree holding the bypass flag.
+// The private section JUCE's wrapper writes, as ValueTree::writeToStream wrote it when projects were
+// saved: the tree's type, one property "Bypass" holding a bool (one byte: 2 for true, 3 for false) and
+// no children, each count written as its number of bytes, then the bytes. Written out, so that a change
+// of JUCE's format fails here instead of being compared with itself.
 juce::MemoryBlock privateSectionWithBypass (bool bypassed)
 {
-    juce::ValueTree tree ("JUCEPrivateData");
-    tree.setProperty ("Bypass", bypassed, nullptr);
-    juce::MemoryOutputStream out;
-    tree.writeToStream (out);
-    return out.getMemoryBlock();
+    const char bypassedSection[] = "JUCEPrivateData\0" "\x01\x01" "Bypass\0" "\x01\x01" "\x02" "\x00";
+    const char activeSection[] = "JUCEPrivateData\0" "\x01\x01" "Bypass\0" "\x01\x01" "\x03" "\x00";
+    return bypassed ? juce::MemoryBlock (bypassedSection, sizeof (bypassedSection) - 1)
+                    : juce::MemoryBlock (activeSection, sizeof (activeSection) - 1);
 }
 
 juce::MemoryBlock pluginStateIn (const juce::MemoryBlock& state)
@@ -471,11 +466,11 @@ TEST_F (Vst3Component, DamagedStatesNeitherCrashNorChangeTheState)
         { "a private section size that wraps around", sizeFieldAndMarker ({ 0x58, 0xf0, 0xff, 0xff, 0xfe, 0xff, 0xff, 0xff }) },
         { "a private section that ends inside the zero marker", sizeFieldAndMarker ({ 0x01, 0, 0, 0, 0, 0, 0, 0 }) },
         { "a binary attribute asking for SIZE_MAX bytes",
-          framedXml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS base64:a=\"-1.\"/>") },
+          framed ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS base64:a=\"-1.\"/>") },
         { "a binary value beside a plain one",
-          framedXml ("<PARAMETERS><PARAM id=\"zoom\" base64:value=\"0.\" value=\"2.5\"/></PARAMETERS>") },
+          framed ("<PARAMETERS><PARAM id=\"zoom\" base64:value=\"0.\" value=\"2.5\"/></PARAMETERS>") },
         { "a value a DTD supplies",
-          framedXml ("<!DOCTYPE PARAMETERS [<!ATTLIST PARAM value CDATA \"2.5\">]><PARAMETERS><PARAM id=\"zoom\"/></PARAMETERS>") },
+          framed ("<!DOCTYPE PARAMETERS [<!ATTLIST PARAM value CDATA \"2.5\">]><PARAMETERS><PARAM id=\"zoom\"/></PARAMETERS>") },
         { "a private tree claiming 2^31 - 1 children", withPrivateSection ({}, privateTreeClaimingChildren (0x7fffffff)) },
         { "a private tree nested 200000 deep", withPrivateSection ({}, privateTreeNested (200000)) },
     };

@@ -1,0 +1,286 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The component's state through host streams that behave as the VST3 interfaces allow: reads that hand
+// over fewer bytes than asked, writes that take fewer than offered, streams without a size, and broken
+// counts; and states far larger than any the plug-in writes.
+#include "LargeStates.h"
+#include "ModuleUnderTest.h"
+#include "StateFraming.h"
+#include "Vst3Module.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wzero-as-null-pointer-constant")
+#include <pluginterfaces/base/funknown.h>
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using namespace Steinberg;
+
+// A host's stream over bytes in memory. Each read hands over at most `largestRead` bytes and each write
+// takes at most `largestWrite` (0: as many as asked; negative: none); `reportedReadCount`, when set, is
+// the count every read reports instead of the bytes it copied, as a broken host stream might.
+class HostStream final : public IBStream, public ISizeableStream
+{
+public:
+    struct Behaviour
+    {
+        bool tellsSize = true;
+        int32 largestRead = 0;
+        int32 largestWrite = 0;
+        std::optional<int32> reportedReadCount;
+    };
+
+    explicit HostStream (Behaviour behaviourToUse, std::vector<char> bytes = {})
+        : behaviour (behaviourToUse), data (std::move (bytes))
+    {
+    }
+
+    virtual ~HostStream() = default;
+
+    juce::MemoryBlock contents() const { return { data.data(), data.size() }; }
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IBStream::iid))
+            *object = static_cast<IBStream*> (this);
+        else if (behaviour.tellsSize && FUnknownPrivate::iidEqual (iid, ISizeableStream::iid))
+            *object = static_cast<ISizeableStream*> (this);
+        else
+        {
+            *object = nullptr;
+            return kNoInterface;
+        }
+        addRef();
+        return kResultOk;
+    }
+
+    // The stream lives on the test's stack; counting references never deletes it.
+    uint32 PLUGIN_API addRef() override { return ++references; }
+    uint32 PLUGIN_API release() override { return --references; }
+
+    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
+    {
+        const auto count = piece (std::min ((size_t) std::max (numBytes, 0), data.size() - position), behaviour.largestRead);
+        std::memcpy (buffer, data.data() + position, count);
+        position += count;
+        if (numBytesRead != nullptr)
+            *numBytesRead = behaviour.reportedReadCount.value_or ((int32) count);
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
+    {
+        const auto count = piece ((size_t) std::max (numBytes, 0), behaviour.largestWrite);
+        const auto* bytes = static_cast<const char*> (buffer);
+        data.resize (std::max (data.size(), position + count));
+        std::copy (bytes, bytes + count, data.begin() + (std::ptrdiff_t) position);
+        position += count;
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = (int32) count;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+    {
+        const auto base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? (int64) position : (int64) data.size();
+        if (base + pos < 0 || base + pos > (int64) data.size())
+            return kInvalidArgument;
+        position = (size_t) (base + pos);
+        if (result != nullptr)
+            *result = (int64) position;
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API tell (int64* pos) override
+    {
+        *pos = (int64) position;
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API getStreamSize (int64& size) override
+    {
+        size = (int64) data.size();
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API setStreamSize (int64 size) override
+    {
+        data.resize ((size_t) size);
+        position = std::min (position, data.size());
+        return kResultOk;
+    }
+
+private:
+    static size_t piece (size_t count, int32 largest)
+    {
+        return largest < 0 ? 0 : largest > 0 ? std::min (count, (size_t) largest) : count;
+    }
+
+    Behaviour behaviour;
+    std::vector<char> data;
+    size_t position = 0;
+    std::atomic<uint32> references { 1 };
+};
+
+std::vector<char> bytesOf (const juce::MemoryBlock& block)
+{
+    const auto* begin = static_cast<const char*> (block.getData());
+    return { begin, begin + block.getSize() };
+}
+
+class Vst3StateStream : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { module = std::make_unique<Vst3Module>(); }
+    static void TearDownTestSuite() { module.reset(); }
+
+    void TearDown() override
+    {
+        for (auto& component : components)
+            component->terminate();
+    }
+
+    Vst::IComponent& newComponent()
+    {
+        auto* factory = module->getFactory();
+        EXPECT_NE (factory, nullptr) << "no factory from " << ModuleUnderTest::binaryPath();
+        for (int32 i = 0; factory != nullptr && i < factory->countClasses(); ++i)
+        {
+            PClassInfo info;
+            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+            {
+                auto component = createInstance<Vst::IComponent> (*factory, info.cid);
+                if (component != nullptr && component->initialize (nullptr) == kResultOk)
+                    return *components.emplace_back (std::move (component));
+            }
+        }
+        throw std::runtime_error ("the module made no audio component");
+    }
+
+    static juce::MemoryBlock wholeStateOf (Vst::IComponent& component)
+    {
+        HostStream stream ({});
+        EXPECT_EQ (component.getState (&stream), kResultOk);
+        return stream.contents();
+    }
+
+    // The plug-in's own state with four parameters changed (zoom, floor, attack and the display mode),
+    // with the wrapper's private section after it, as a project holds it.
+    juce::MemoryBlock changedState()
+    {
+        auto& donor = newComponent();
+        const auto saved = wholeStateOf (donor);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        EXPECT_NE (xml, nullptr);
+        if (xml == nullptr)
+            return {};
+        const std::pair<const char*, const char*> changes[] = {
+            { "zoom", "2.5" }, { "floor_db", "-100" }, { "attack_ms", "17" }, { "display_mode", "3" },
+        };
+        for (const auto& [id, value] : changes)
+            if (auto* element = xml->getChildByAttribute ("id", id))
+                element->setAttribute ("value", value);
+
+        juce::MemoryBlock plugInState;
+        juce::AudioProcessor::copyXmlToBinary (*xml, plugInState);
+        HostStream changed ({}, bytesOf (plugInState));
+        EXPECT_EQ (donor.setState (&changed), kResultTrue);
+        const auto state = wholeStateOf (donor);
+        EXPECT_NE (state, saved) << "the changed values did not apply";
+        return state;
+    }
+
+    std::vector<IPtr<Vst::IComponent>> components;
+
+private:
+    static inline std::unique_ptr<Vst3Module> module;
+};
+
+// A state handed over or saved in pieces restores and saves exactly what it does whole, whether or not
+// the stream tells its size.
+TEST_F (Vst3StateStream, StatesReadAndWrittenInPiecesRoundTripExactly)
+{
+    const auto state = changedState();
+
+    for (const bool tellsSize : { true, false })
+        for (const int32 pieceSize : { 1, 7, 64 })
+        {
+            SCOPED_TRACE (testing::Message() << pieceSize << " bytes a piece, " << (tellsSize ? "sized" : "unsized"));
+            auto& component = newComponent();
+            HostStream pieces ({ tellsSize, pieceSize, 0, std::nullopt }, bytesOf (state));
+            EXPECT_EQ (component.setState (&pieces), kResultTrue);
+            EXPECT_EQ (wholeStateOf (component), state);
+
+            HostStream written ({ tellsSize, 0, pieceSize, std::nullopt });
+            EXPECT_EQ (component.getState (&written), kResultOk);
+            EXPECT_EQ (written.contents(), state);
+        }
+}
+
+// A count that no read can have made (negative, or more than asked) marks a broken stream: the state
+// is refused, nothing changes and no exception reaches the host.
+TEST_F (Vst3StateStream, ImpossibleReadCountsChangeNothing)
+{
+    const auto state = changedState();
+    auto& component = newComponent();
+    const auto before = wholeStateOf (component);
+
+    for (const bool tellsSize : { true, false })
+        for (const int32 count : { -1, -2147483647 - 1, 4097, 2147483647 })
+        {
+            SCOPED_TRACE (testing::Message() << "count " << count << ", " << (tellsSize ? "sized" : "unsized"));
+            HostStream broken ({ tellsSize, 0, 0, count }, bytesOf (state));
+            tresult result = kResultOk;
+            EXPECT_NO_THROW (result = component.setState (&broken));
+            EXPECT_EQ (result, kResultFalse);
+            EXPECT_EQ (wholeStateOf (component), before);
+        }
+}
+
+// A stream that takes nothing must not leave the host believing the state stored.
+TEST_F (Vst3StateStream, ASaveTheStreamTakesNoneOfFails)
+{
+    auto& component = newComponent();
+    HostStream full ({ true, 0, -1, std::nullopt });
+    EXPECT_EQ (component.getState (&full), kResultFalse);
+    EXPECT_EQ (full.contents().getSize(), 0u);
+}
+
+// Far larger than any state the plug-in writes: refused whole, the state as it was.
+TEST_F (Vst3StateStream, MegabyteStatesAreRefused)
+{
+    const auto state = changedState();
+    auto& component = newComponent();
+    HostStream changed ({}, bytesOf (state));
+    ASSERT_EQ (component.setState (&changed), kResultTrue);
+
+    const struct { const char* what; std::string text; } cases[] = {
+        { "100,000 attributes on the root", large_states::rootWithAttributes (100000) },
+        { "100,000 children of the root", large_states::rootWithChildren (100000) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto blob = state_framing::framed (c.text);
+        ASSERT_GT (blob.getSize(), 1000000u);
+        HostStream large ({}, bytesOf (blob));
+        component.setState (&large);
+        EXPECT_EQ (wholeStateOf (component), state);
+    }
+}
+} // namespace
