@@ -23,9 +23,10 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <memory>
+#include <ostream>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -46,9 +47,9 @@ template <typename Interface>
 class StackObject : public Interface
 {
 public:
-    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    tresult PLUGIN_API queryInterface (const TUID requested, void** object) override
     {
-        if (FUnknownPrivate::iidEqual (iid, Interface::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+        if (FUnknownPrivate::iidEqual (requested, Interface::iid) || FUnknownPrivate::iidEqual (requested, FUnknown::iid))
         {
             *object = static_cast<Interface*> (this);
             return kResultOk;
@@ -136,15 +137,15 @@ class HostFrame final : public StackObject<IPlugFrame>
 public:
     explicit HostFrame (Linux::IRunLoop& loop) : runLoop (loop) {}
 
-    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    tresult PLUGIN_API queryInterface (const TUID requested, void** object) override
     {
-        if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+        if (FUnknownPrivate::iidEqual (requested, Linux::IRunLoop::iid))
         {
             *object = &runLoop;
             return kResultOk;
         }
 
-        return StackObject<IPlugFrame>::queryInterface (iid, object);
+        return StackObject<IPlugFrame>::queryInterface (requested, object);
     }
 
     tresult PLUGIN_API resizeView (IPlugView*, ViewRect*) override { return kResultTrue; }
@@ -191,6 +192,16 @@ enum class FrameCleared
     beforeRemoved,
     afterRemoved
 };
+
+const char* nameOf (FrameCleared when)
+{
+    return when == FrameCleared::beforeRemoved ? "FrameClearedBeforeRemoved" : "FrameClearedAfterRemoved";
+}
+
+void PrintTo (FrameCleared when, std::ostream* stream)
+{
+    *stream << nameOf (when);
+}
 
 class EditorOnHostRunLoop : public testing::TestWithParam<FrameCleared>
 {
@@ -281,8 +292,5 @@ TEST_P (EditorOnHostRunLoop, LeavesNoRegistrationOnceItsViewIsReleased)
 INSTANTIATE_TEST_SUITE_P (Hosts,
                           EditorOnHostRunLoop,
                           testing::Values (FrameCleared::beforeRemoved, FrameCleared::afterRemoved),
-                          [] (const auto& test) {
-                              return test.param == FrameCleared::beforeRemoved ? "FrameClearedBeforeRemoved"
-                                                                               : "FrameClearedAfterRemoved";
-                          });
+                          [] (const auto& test) { return std::string { nameOf (test.param) }; });
 } // namespace

@@ -33,9 +33,9 @@ WINDOW_MANAGER_ATOMS = ("WM_PROTOCOLS", "WM_STATE", "_NET_WM_STATE")
 # The tabs' bounds in the editor (x, y, width, height): the default display mode lights "RMS".
 RMS_TAB = (252, 10, 44, 24)
 LISSA_TAB = (348, 10, 52, 24)
-# A lit tab writes its text in the accent blue, an unlit one in a dim grey-blue.
-ACCENT = (0x37, 0x8A, 0xDD)
-ACCENT_TOLERANCE = 40
+# A lit tab writes its text in the accent blue (0x378add), an unlit one in a dim grey-blue (0x4a6070):
+# only the lit text, even where its edges fade into the dark panel, has pixels far bluer than red.
+LIT_BLUE_OVER_RED = 60
 LIT_TAB_MIN_PIXELS = 12
 # A drawn editor shows its panel's many colours; a blank window shows one or two.
 DRAWN_MIN_COLOURS = 64
@@ -101,8 +101,7 @@ class Snapshot:
         x, y, width, height = bounds
         accent_pixels = 0
         for row in (self.row(line, x, width) for line in range(y, y + height)):
-            for blue, green, red in zip(row[0::4], row[1::4], row[2::4]):
-                accent_pixels += all(abs(c - a) <= ACCENT_TOLERANCE for c, a in zip((red, green, blue), ACCENT))
+            accent_pixels += sum(blue - red > LIT_BLUE_OVER_RED for blue, red in zip(row[0::4], row[2::4]))
         return accent_pixels >= LIT_TAB_MIN_PIXELS
 
     def write_png(self, path):
@@ -167,7 +166,11 @@ def one_round(host_command, title, screenshot):
         with tempfile.TemporaryFile() as output:
             host = subprocess.Popen(host_command, stdout=output, stderr=subprocess.STDOUT)
             try:
-                exercise_editor(conn, host, title, screenshot)
+                try:
+                    exercise_editor(conn, host, title, screenshot)
+                except error.XError as x_error:
+                    raise RoundFailed(f"the host's window went away ({type(x_error).__name__}), "
+                                      f"the host {exit_of(host)}")
                 try:
                     status = host.wait(WAIT_SECONDS)
                 except subprocess.TimeoutExpired:
@@ -184,6 +187,13 @@ def one_round(host_command, title, screenshot):
                     host.wait()
     finally:
         conn.close()
+
+
+def exit_of(host):
+    try:
+        return f"exited with status {host.wait(WAIT_SECONDS)}"
+    except subprocess.TimeoutExpired:
+        return "still running"
 
 
 def host_output(output):
