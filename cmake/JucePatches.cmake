@@ -1,7 +1,8 @@
 # JUCE's VST3 wrapper is compiled into the plug-in from JUCE's own sources, so its faults ship with
 # us. The fixes live in patches/juce-<version>/ as Debian-style patches against JUCE's modules folder.
 # Each JUCE module a patch touches is copied into the build tree, the patches are applied to the copy,
-# and the wrapper is compiled from that copy. The system's JUCE and any JUCE source tree stay untouched.
+# and the wrapper, and each module whose sources a patch changes, are compiled from that copy. The
+# system's JUCE and any JUCE source tree stay untouched.
 
 function(_orvane_juce_version out_var)
     file(STRINGS "${JUCE_MODULES_DIR}/juce_core/juce_core.h" version_line REGEX "^[ \t]*version:")
@@ -12,11 +13,12 @@ function(_orvane_juce_version out_var)
     set(${out_var} "${version}" PARENT_SCOPE)
 endfunction()
 
-# The files, relative to JUCE's modules folder, that the given patches change.
-function(_orvane_patched_files out_var)
+# The files, relative to JUCE's modules folder, that the given patches change, where the path within the
+# module matches files_regex.
+function(_orvane_patched_files out_var files_regex)
     set(files)
     foreach(patch_file IN LISTS ARGN)
-        file(STRINGS "${patch_file}" targets REGEX "^\\+\\+\\+ b/")
+        file(STRINGS "${patch_file}" targets REGEX "^\\+\\+\\+ b/[^/]+/${files_regex}")
         foreach(target IN LISTS targets)
             string(REGEX REPLACE "^\\+\\+\\+ b/([^\t\r]+).*" "\\1" path "${target}")
             list(APPEND files "${path}")
@@ -26,9 +28,10 @@ function(_orvane_patched_files out_var)
     set(${out_var} "${files}" PARENT_SCOPE)
 endfunction()
 
-# The JUCE modules (first folder of each path) that the given patches change.
-function(_orvane_patched_modules out_var)
-    _orvane_patched_files(files ${ARGN})
+# The JUCE modules (first folder of each path) that the given patches change, in files whose path within
+# the module matches files_regex.
+function(_orvane_patched_modules out_var files_regex)
+    _orvane_patched_files(files "${files_regex}" ${ARGN})
     set(modules)
     foreach(path IN LISTS files)
         string(REGEX REPLACE "/.*" "" module "${path}")
@@ -54,7 +57,7 @@ function(orvane_patch_juce_vst3_wrapper)
         set_property(GLOBAL PROPERTY ORVANE_PATCHED_JUCE_DIR "")
         return()
     endif()
-    _orvane_patched_modules(modules ${patches})
+    _orvane_patched_modules(modules "" ${patches})
 
     find_program(ORVANE_PATCH patch REQUIRED)
 
@@ -68,7 +71,7 @@ function(orvane_patch_juce_vst3_wrapper)
         file(SHA256 "${patch_file}" hash)
         string(APPEND stamp "${patch_file} ${hash}\n")
     endforeach()
-    _orvane_patched_files(patched_files ${patches})
+    _orvane_patched_files(patched_files ".*" ${patches})
     foreach(patched_file IN LISTS patched_files)
         set(original "${JUCE_MODULES_DIR}/${patched_file}")
         if(EXISTS "${original}")
@@ -105,20 +108,31 @@ function(orvane_patch_juce_vst3_wrapper)
         message(STATUS "Applied ${patch_dir} to a copy of ${modules} in ${patched_dir}")
     endif()
 
-    get_target_property(original_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+    _orvane_compile_sources_from(juce_audio_plugin_client_VST3 "${patched_dir}" ${modules})
+    # A module whose own sources a patch changes (not only headers, which reach the wrapper through its
+    # include path) is compiled from the copy wherever it is used; each module is the target of its name.
+    _orvane_patched_modules(source_modules ".*\\.(c|cpp|mm)$" ${patches})
+    foreach(module IN LISTS source_modules)
+        _orvane_compile_sources_from(${module} "${patched_dir}" ${module})
+    endforeach()
+    set_property(GLOBAL PROPERTY ORVANE_PATCHED_JUCE_DIR "${patched_dir}")
+endfunction()
+
+# Makes the target compile the given modules' sources from the patched copy in patched_dir. Should JUCE
+# name its sources by another path than JUCE_MODULES_DIR (through a link, or a new layout of its CMake
+# files), nothing would be redirected and the target would ship unpatched: configure fails instead.
+function(_orvane_compile_sources_from target patched_dir)
+    get_target_property(original_sources ${target} INTERFACE_SOURCES)
     set(sources "${original_sources}")
-    foreach(module IN LISTS modules)
+    foreach(module IN LISTS ARGN)
         string(REPLACE "${JUCE_MODULES_DIR}/${module}/" "${patched_dir}/${module}/" sources "${sources}")
     endforeach()
-    # Should JUCE name its sources by another path than JUCE_MODULES_DIR (through a link, or a new layout
-    # of its CMake files), nothing would be redirected and the wrapper would ship unpatched.
-    if(sources STREQUAL original_sources)
-        message(FATAL_ERROR "None of the VST3 wrapper's sources lies in a patched module (${modules}) under "
+    if(NOT original_sources OR sources STREQUAL original_sources)
+        message(FATAL_ERROR "None of ${target}'s sources lies in a patched module (${ARGN}) under "
                             "${JUCE_MODULES_DIR}, so the patched copy in ${patched_dir} would not be compiled. "
                             "Its sources: ${original_sources}")
     endif()
-    set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${sources}")
-    set_property(GLOBAL PROPERTY ORVANE_PATCHED_JUCE_DIR "${patched_dir}")
+    set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES "${sources}")
 endfunction()
 
 # The wrapper includes JUCE's headers by module path, and a target's own include path, which lists

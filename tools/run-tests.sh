@@ -4,7 +4,9 @@
 # instrumented build, and the metering engine's tests under ThreadSanitizer in a build of its own, then
 # builds everything in Release and runs every test through CTest on a virtual display. Then Steinberg's
 # VST3 validator and pluginval load the Release module and the one unpacked from the Debian package
-# (tools/validate.sh), and the run ends with one line counting the modules they accepted.
+# (tools/validate.sh), the VST3 SDK's editorhost opens, operates and closes the editor of each module
+# built here on a display without a window manager (tools/editorhost.sh), and the run ends with one line
+# counting the modules the validators and editorhost accepted.
 # The Windows leg cross-builds the Windows module, its installer and the tests that need no display in
 # one build (build-windows), runs those tests under Wine, checks the module's exports, imports and
 # version resource, and makes the installer's round trip under Wine, in which both validators (built for
@@ -105,5 +107,17 @@ done
 # The Windows module is validated where its installer puts it, under Wine.
 ./tests/windows/installer-round-trip.sh && accepted=$((accepted + 1))
 checked=$((${#modules[@]} + 1))
+
+# ---- The editor in the VST3 SDK's editorhost, on a display without a window manager ------------
+# A host not built with JUCE runs the editor on its own run loop: twenty rounds of opening, clicking and
+# closing it on each module built here. The host is built once, into build/editorhost, by the first call.
+editor_modules=(build/ORVANE_artefacts/Release/VST3/ORVANE.vst3)
+if [ -n "$juce8_dir" ]; then
+    editor_modules+=(build-juce8/ORVANE_artefacts/Release/VST3/ORVANE.vst3)
+fi
+for module in "${editor_modules[@]}"; do
+    ./tools/editorhost.sh "$module" && accepted=$((accepted + 1))
+done
+checked=$((checked + ${#editor_modules[@]}))
 echo "Validation: $accepted passed, $((checked - accepted)) failed"
 [ "$accepted" -eq "$checked" ]

@@ -19,6 +19,7 @@ packages=(
     clang libclang-rt-14-dev
     zlib1g-dev libflac-dev libvorbis-dev libogg-dev
     patch
+    libgtkmm-3.0-dev python3-xlib  # the VST3 SDK's editorhost and its driver (tools/editorhost.sh)
 )
 if [ "${1:-}" = --windows ]; then
     packages+=(

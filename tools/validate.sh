@@ -38,27 +38,7 @@ validator_expected_status=255
 validator_time_limit=300
 pluginval_time_limit=1200
 
-compiler_launchers=()
-if command -v ccache > /dev/null; then
-    # As in the project\'s own builds: a clone in another folder reuses these objects.
-    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(realpath ..)}"
-    compiler_launchers=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
-
-# Configures (once) and builds one target, its output in a log that is shown only if the build fails.
-build_tool() {
-    local name="$1" source="$2" target="$3"
-    shift 3
-    local build_dir="$tools_dir/$name" log="$tools_dir/$name-build.log"
-    mkdir -p "$tools_dir"
-    if ! { [ -f "$build_dir/CMakeCache.txt" ] \
-               || cmake -S "$source" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "${compiler_launchers[@]}" "$@"; } > "$log" 2>&1 \
-       || ! cmake --build "$build_dir" --target "$target" -j"$(nproc)" >> "$log" 2>&1; then
-        cat "$log" >&2
-        echo "building $target failed (log: $log)" >&2
-        exit 1
-    fi
-}
+. ./tools/build-tool.sh
 
 # Each tool runs with an environment of its own making: pluginval takes options from environment
 # variables (SKIP_GUI_TESTS, TIMEOUT_MS, SAMPLE_RATES, REPEAT, ...), any of which, set on a CI machine,
