@@ -1,7 +1,8 @@
 # JUCE's VST3 wrapper is compiled into the plug-in from JUCE's own sources, so its faults ship with
 # us. The fixes live in patches/juce-<version>/ as Debian-style patches against JUCE's modules folder.
 # Each JUCE module a patch touches is copied into the build tree, the patches are applied to the copy,
-# and the wrapper is compiled from that copy. The system's JUCE and any JUCE source tree stay untouched.
+# and the wrapper (and any other module whose sources a patch changes) is compiled from that copy. The
+# system's JUCE and any JUCE source tree stay untouched.
 
 function(_orvane_juce_version out_var)
     file(STRINGS "${JUCE_MODULES_DIR}/juce_core/juce_core.h" version_line REGEX "^[ \t]*version:")
@@ -20,6 +21,22 @@ function(_orvane_patched_modules out_var)
         foreach(target IN LISTS targets)
             string(REGEX REPLACE "^\\+\\+\\+ b/([^/]+)/.*" "\\1" module "${target}")
             list(APPEND modules "${module}")
+        endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES modules)
+    set(${out_var} "${modules}" PARENT_SCOPE)
+endfunction()
+
+# The JUCE modules other than the wrapper's whose source files (not headers) the given patches change.
+function(_orvane_modules_with_patched_sources out_var)
+    set(modules)
+    foreach(patch_file IN LISTS ARGN)
+        file(STRINGS "${patch_file}" targets REGEX "^\\+\\+\\+ b/[^/]+/.*\\.(cpp|mm|c)([ \t].*)?$")
+        foreach(target IN LISTS targets)
+            string(REGEX REPLACE "^\\+\\+\\+ b/([^/]+)/.*" "\\1" module "${target}")
+            if(NOT module STREQUAL "juce_audio_plugin_client")
+                list(APPEND modules "${module}")
+            endif()
         endforeach()
     endforeach()
     list(REMOVE_DUPLICATES modules)
@@ -81,11 +98,19 @@ function(orvane_patch_juce_vst3_wrapper)
         message(STATUS "Applied ${patch_dir} to a copy of ${modules} in ${patched_dir}")
     endif()
 
-    get_target_property(sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
-    foreach(module IN LISTS modules)
+    # The wrapper is compiled from the copy; another module only if a patch changes one of its sources
+    # (one that changes its headers alone reaches the wrapper through the include path).
+    _orvane_modules_with_patched_sources(source_modules ${patches})
+    foreach(module IN LISTS source_modules ITEMS juce_audio_plugin_client)
+        if(module STREQUAL "juce_audio_plugin_client")
+            set(target juce_audio_plugin_client_VST3)
+        else()
+            set(target ${module})
+        endif()
+        get_target_property(sources ${target} INTERFACE_SOURCES)
         string(REPLACE "${JUCE_MODULES_DIR}/${module}/" "${patched_dir}/${module}/" sources "${sources}")
+        set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES "${sources}")
     endforeach()
-    set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${sources}")
     set_property(GLOBAL PROPERTY ORVANE_PATCHED_JUCE_DIR "${patched_dir}")
 endfunction()
 

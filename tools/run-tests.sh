@@ -90,7 +90,7 @@ grep -E '^[0-9]+: \[  PASSED  \]|^[0-9]+: ok:|tests passed' "$windows_tests_log"
 # The editor in the VST3 SDK's editorhost (built for Windows once, into build-windows/editorhost): twenty
 # rounds of open, check, click, close and clean exit on a virtual display without a window manager. Then
 # the module loaded, its editor opened and closed and the module unloaded, round after round in one
-# process: no thread of the module may outlive ExitDll, and no round may crash.
+# process: no thread of the module may outlive its unloading, and no round may crash.
 ./tests/windows/editorhost-rounds.sh 20
 ./tests/windows/unload-stress.sh 200
 

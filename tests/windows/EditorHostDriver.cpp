@@ -24,7 +24,8 @@ constexpr int editorHeight = 480;
 constexpr DWORD windowTimeoutMs = 60000;
 constexpr DWORD pollMs = 50;
 constexpr DWORD settleMs = 700;
-constexpr DWORD repaintMs = 500;
+constexpr DWORD repaintMs = 250;
+constexpr DWORD redrawTimeoutMs = 5000;
 // A drawn panel has its background, labels, scales and meters: far more colours than a blank or a
 // filled window.
 constexpr size_t minimumColoursDrawn = 32;
@@ -158,10 +159,19 @@ void click (HWND editor, const Area& area)
     Sleep (pollMs);
 }
 
-void forceRedraw (HWND editor)
+// The tab lit once the window has been redrawn, as soon as it is the expected one or the time is up: the
+// click reaches the editor through its thread's input queue, and a redraw asked for from here may be
+// served before it.
+int litTabOnceRedrawn (HWND editor, int expected)
 {
-    RedrawWindow (editor, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Sleep (repaintMs);
+    auto lit = -1;
+    for (DWORD waited = 0; lit != expected && waited < redrawTimeoutMs; waited += repaintMs)
+    {
+        RedrawWindow (editor, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Sleep (repaintMs);
+        lit = litTab (capture (editor));
+    }
+    return lit;
 }
 
 void operateEditor (HWND editor)
@@ -175,10 +185,8 @@ void operateEditor (HWND editor)
 
     const auto clicked = (litBefore + 1) % static_cast<int> (tabAreas.size());
     click (editor, tabAreas[static_cast<size_t> (clicked)]);
-    forceRedraw (editor);
-    const auto afterClick = capture (editor);
+    const auto litAfter = litTabOnceRedrawn (editor, clicked);
     std::printf ("clicked %s (%s was lit)\n", tabNames[static_cast<size_t> (clicked)], tabNames[static_cast<size_t> (litBefore)]);
-    const auto litAfter = litTab (afterClick);
     if (litAfter != clicked)
         std::printf ("lit after the click: %s\n", litAfter < 0 ? "none or several" : tabNames[static_cast<size_t> (litAfter)]);
     check (litAfter == clicked, "the clicked tab is lit, and only it, after a redraw");

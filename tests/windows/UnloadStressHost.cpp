@@ -1,9 +1,9 @@
 // A host that does, round after round in one process, what a Windows host does each time a project
 // with the plug-in is opened and closed: loads the module, creates the component and the controller,
 // opens the editor in a window of its own, closes it, releases everything, calls ExitDll and unloads
-// the module. Any thread the module leaves running past ExitDll is reported with the module offsets
-// found on its stack, and a fault anywhere ends the process with its address, so that a caller can
-// count the rounds and the crashes:
+// the module. Any thread of the module still running after the unload is reported with the module
+// offsets found on its stack, and a fault anywhere ends the process with its address, so that a caller
+// can count the rounds and the crashes:
 //   orvane_unload_stress_host.exe PATH\TO\ORVANE.vst3 ROUNDS [EDITOR_OPEN_MS]
 // (the module file inside the bundle: Contents\x86_64-win\ORVANE.vst3). Each finished round prints
 // "round N ok"; a round that leaves a thread of the module running prints "round N leaves K thread(s)".
@@ -123,13 +123,14 @@ std::string moduleFramesOf (HANDLE thread, const ModuleRange& module)
     return frames;
 }
 
-// Threads started since the module was loaded that are still running: after ExitDll none may be.
-int reportThreadsLeftRunning (const std::set<DWORD>& threadsBefore, const ModuleRange& module)
+// The threads started since the module was loaded that are running its code, each described by its
+// id, start address and the module frames on its stack.
+std::vector<std::string> threadsOfTheModule (const std::set<DWORD>& threadsBefore, const ModuleRange& module)
 {
-    int left = 0;
+    std::vector<std::string> found;
     for (const auto id : threadsOfThisProcess())
     {
-        if (threadsBefore.count (id) != 0)
+        if (threadsBefore.count (id) != 0 || id == GetCurrentThreadId())
             continue;
         const auto thread = OpenThread (THREAD_ALL_ACCESS, FALSE, id);
         if (thread == nullptr)
@@ -143,15 +144,21 @@ int reportThreadsLeftRunning (const std::set<DWORD>& threadsBefore, const Module
             const auto frames = moduleFramesOf (thread, module);
             if (module.contains (start) || ! frames.empty())
             {
-                std::printf ("round %d: thread %lu still running after ExitDll, started at %p; module frames:%s\n",
-                             currentRound, id, reinterpret_cast<void*> (start), frames.c_str());
-                ++left;
+                char text[64];
+                std::snprintf (text, sizeof (text), "thread %lu, started at %p; module frames:", id, reinterpret_cast<void*> (start));
+                found.push_back (text + frames);
             }
             ResumeThread (thread);
         }
         CloseHandle (thread);
     }
-    return left;
+    return found;
+}
+
+void printThreads (const char* when, const std::vector<std::string>& threads)
+{
+    for (const auto& thread : threads)
+        std::printf ("round %d: %s: %s\n", currentRound, when, thread.c_str());
 }
 
 void pumpMessagesFor (DWORD milliseconds)
@@ -218,7 +225,7 @@ HWND createHostWindow (const ViewRect& size)
 
 // The editor's life as a host gives it: a window of the host, attached, shown for a while, then closed
 // the way a window's close button closes it (the host's window goes, then the view is removed).
-void openAndCloseEditor (IEditController* controller, int editorOpenMs)
+void openAndCloseEditor (IEditController* controller, int editorOpenMs, const std::set<DWORD>& threadsBefore)
 {
     auto* view = controller->createView (Vst::ViewType::kEditor);
     if (view == nullptr)
@@ -229,6 +236,7 @@ void openAndCloseEditor (IEditController* controller, int editorOpenMs)
     if (view->attached (window, kPlatformTypeHWND) != kResultOk)
         fail ("the editor refused to attach");
     pumpMessagesFor (static_cast<DWORD> (editorOpenMs));
+    printThreads ("while the editor is open", threadsOfTheModule (threadsBefore, lastModule));
     DestroyWindow (window);
     if (view->removed() != kResultOk)
         fail ("the editor refused to be removed");
@@ -255,7 +263,7 @@ void disconnectBothWays (IConnectionPoint* a, IConnectionPoint* b)
     }
 }
 
-// Returns the number of the module's threads left running after ExitDll.
+// Returns the number of the module's threads still running after it was unloaded.
 int runRound (const wchar_t* modulePath, int editorOpenMs)
 {
     const auto threadsBefore = threadsOfThisProcess();
@@ -293,7 +301,7 @@ int runRound (const wchar_t* modulePath, int editorOpenMs)
     auto* controllerConnection = queryInterface<Vst::IConnectionPoint> (controller, Vst::IConnectionPoint_iid);
     connectBothWays (componentConnection, controllerConnection);
 
-    openAndCloseEditor (controller, editorOpenMs);
+    openAndCloseEditor (controller, editorOpenMs, threadsBefore);
 
     disconnectBothWays (componentConnection, controllerConnection);
     controller->terminate();
@@ -301,12 +309,15 @@ int runRound (const wchar_t* modulePath, int editorOpenMs)
     component->terminate();
     component->release();
     factory->release();
+    // As a host does: the module goes right after ExitDll, with no pause a thread could use to finish.
     exitDll();
-
-    const auto left = reportThreadsLeftRunning (threadsBefore, lastModule);
     FreeLibrary (module);
     pumpMessagesFor (afterUnloadMs);
-    return left;
+
+    // A thread with return addresses into the unmapped module on its stack was left running in it.
+    const auto left = threadsOfTheModule (threadsBefore, lastModule);
+    printThreads ("still running after the module was unloaded", left);
+    return static_cast<int> (left.size());
 }
 
 LRESULT CALLBACK hostWindowProcedure (HWND window, UINT message, WPARAM wParam, LPARAM lParam)

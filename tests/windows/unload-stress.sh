@@ -37,5 +37,5 @@ while [ "$ran" -lt "$rounds" ]; do
     esac
 done
 elapsed=$((SECONDS - start))
-echo "unload stress: $ran rounds in ${elapsed} s, $crashes crashed, $threads left a thread of the module running after ExitDll (log: $log)"
+echo "unload stress: $ran rounds in ${elapsed} s, $crashes crashed, $threads left a thread of the module running after unloading it (log: $log)"
 [ "$crashes" -eq 0 ] && [ "$threads" -eq 0 ]
