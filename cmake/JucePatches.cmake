@@ -1,7 +1,7 @@
 # JUCE's VST3 wrapper is compiled into the plug-in from JUCE's own sources, so its faults ship with
 # us. The fixes live in patches/juce-<version>/ as Debian-style patches against JUCE's modules folder.
 # Each JUCE module a patch touches is copied into the build tree, the patches are applied to the copy,
-# and the wrapper (and any other module whose sources a patch changes) is compiled from that copy. The
+# and the wrapper, and each module whose sources a patch changes, are compiled from that copy. The
 # system's JUCE and any JUCE source tree stay untouched.
 
 function(_orvane_juce_version out_var)
@@ -13,30 +13,15 @@ function(_orvane_juce_version out_var)
     set(${out_var} "${version}" PARENT_SCOPE)
 endfunction()
 
-# The JUCE modules (first folder of each path) that the given patches change.
-function(_orvane_patched_modules out_var)
+# The JUCE modules (first folder of each path) that the given patches change, in files whose path within
+# the module matches files_regex.
+function(_orvane_patched_modules out_var files_regex)
     set(modules)
     foreach(patch_file IN LISTS ARGN)
-        file(STRINGS "${patch_file}" targets REGEX "^\\+\\+\\+ b/")
+        file(STRINGS "${patch_file}" targets REGEX "^\\+\\+\\+ b/[^/]+/${files_regex}")
         foreach(target IN LISTS targets)
             string(REGEX REPLACE "^\\+\\+\\+ b/([^/]+)/.*" "\\1" module "${target}")
             list(APPEND modules "${module}")
-        endforeach()
-    endforeach()
-    list(REMOVE_DUPLICATES modules)
-    set(${out_var} "${modules}" PARENT_SCOPE)
-endfunction()
-
-# The JUCE modules other than the wrapper's whose source files (not headers) the given patches change.
-function(_orvane_modules_with_patched_sources out_var)
-    set(modules)
-    foreach(patch_file IN LISTS ARGN)
-        file(STRINGS "${patch_file}" targets REGEX "^\\+\\+\\+ b/[^/]+/.*\\.(cpp|mm|c)([ \t].*)?$")
-        foreach(target IN LISTS targets)
-            string(REGEX REPLACE "^\\+\\+\\+ b/([^/]+)/.*" "\\1" module "${target}")
-            if(NOT module STREQUAL "juce_audio_plugin_client")
-                list(APPEND modules "${module}")
-            endif()
         endforeach()
     endforeach()
     list(REMOVE_DUPLICATES modules)
@@ -59,7 +44,7 @@ function(orvane_patch_juce_vst3_wrapper)
         set_property(GLOBAL PROPERTY ORVANE_PATCHED_JUCE_DIR "")
         return()
     endif()
-    _orvane_patched_modules(modules ${patches})
+    _orvane_patched_modules(modules "" ${patches})
 
     find_program(ORVANE_PATCH patch REQUIRED)
 
@@ -98,20 +83,26 @@ function(orvane_patch_juce_vst3_wrapper)
         message(STATUS "Applied ${patch_dir} to a copy of ${modules} in ${patched_dir}")
     endif()
 
-    # The wrapper is compiled from the copy; another module only if a patch changes one of its sources
-    # (one that changes its headers alone reaches the wrapper through the include path).
-    _orvane_modules_with_patched_sources(source_modules ${patches})
-    foreach(module IN LISTS source_modules ITEMS juce_audio_plugin_client)
-        if(module STREQUAL "juce_audio_plugin_client")
-            set(target juce_audio_plugin_client_VST3)
-        else()
-            set(target ${module})
-        endif()
-        get_target_property(sources ${target} INTERFACE_SOURCES)
-        string(REPLACE "${JUCE_MODULES_DIR}/${module}/" "${patched_dir}/${module}/" sources "${sources}")
-        set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES "${sources}")
+    _orvane_compile_sources_from(juce_audio_plugin_client_VST3 "${patched_dir}" ${modules})
+    # A module whose own sources a patch changes (not only headers, which reach the wrapper through its
+    # include path) is compiled from the copy wherever it is used; each module is the target of its name.
+    _orvane_patched_modules(source_modules ".*\\.(c|cpp|mm)$" ${patches})
+    foreach(module IN LISTS source_modules)
+        _orvane_compile_sources_from(${module} "${patched_dir}" ${module})
     endforeach()
     set_property(GLOBAL PROPERTY ORVANE_PATCHED_JUCE_DIR "${patched_dir}")
+endfunction()
+
+# Makes the target compile the given modules' sources from the patched copy in patched_dir.
+function(_orvane_compile_sources_from target patched_dir)
+    get_target_property(sources ${target} INTERFACE_SOURCES)
+    if(NOT sources)
+        return()
+    endif()
+    foreach(module IN LISTS ARGN)
+        string(REPLACE "${JUCE_MODULES_DIR}/${module}/" "${patched_dir}/${module}/" sources "${sources}")
+    endforeach()
+    set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES "${sources}")
 endfunction()
 
 # The wrapper includes JUCE's headers by module path, and a target's own include path, which lists
