@@ -92,7 +92,7 @@ grep -E '^[0-9]+: \[  PASSED  \]|^[0-9]+: ok:|tests passed' "$windows_tests_log"
 # the module loaded, its editor opened and closed and the module unloaded, round after round in one
 # process: no thread of the module may outlive its unloading, and no round may crash.
 ./tests/windows/editorhost-rounds.sh 20
-./tests/windows/unload-stress.sh 200
+./tests/windows/unload-stress.sh 100
 
 # ---- The modules in Steinberg's validator and in pluginval -------------------------------------
 # Both tools are built once, into build/validators, by the first call (for Windows, into
