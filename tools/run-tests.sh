@@ -9,7 +9,9 @@
 # counting the modules the validators and editorhost accepted.
 # The Windows leg cross-builds the Windows module, its installer and the tests that need no display in
 # one build (build-windows), runs those tests under Wine, checks the module's exports, imports and
-# version resource, and makes the installer's round trip under Wine, in which both validators (built for
+# version resource, opens, operates and closes the editor twenty times in the VST3 SDK's editorhost (built
+# for Windows) and loads and unloads the module with its editor a few hundred times in a host of ours,
+# all under Wine, and makes the installer's round trip under Wine, in which both validators (built for
 # Windows) check the installed module.
 # With ORVANE_JUCE8_DIR naming a JUCE 8 tree, a Release build against that tree runs every test as well
 # (in build-juce8, before the default build's tests), and its module is validated too.
@@ -76,7 +78,8 @@ xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
 
 # ---- Windows: the module, its installer and the tests without a display, built once --------------
 ./tools/build-windows.sh
-cmake --build build-windows --target orvane_engine_tests orvane_portable_block_measures_tests -j"$(nproc)"
+cmake --build build-windows --target orvane_engine_tests orvane_portable_block_measures_tests \
+    orvane_unload_stress_host orvane_editorhost_driver -j"$(nproc)"
 # The whole output goes to a log, shown if a test fails; otherwise each program's count and each check.
 windows_tests_log=build-windows/ctest.log
 if ! ctest --test-dir build-windows --verbose > "$windows_tests_log" 2>&1; then
@@ -85,6 +88,13 @@ if ! ctest --test-dir build-windows --verbose > "$windows_tests_log" 2>&1; then
     exit 1
 fi
 grep -E '^[0-9]+: \[  PASSED  \]|^[0-9]+: ok:|tests passed' "$windows_tests_log"
+
+# The editor in the VST3 SDK's editorhost (built for Windows once, into build-windows/editorhost): twenty
+# rounds of open, check, click, close and clean exit on a virtual display without a window manager. Then
+# the module loaded, its editor opened and closed and the module unloaded, round after round in one
+# process: no thread of the module may outlive its unloading, and no round may crash.
+./tests/windows/editorhost-rounds.sh 20
+./tests/windows/unload-stress.sh 100
 
 # ---- The modules in Steinberg's validator and in pluginval -------------------------------------
 # Both tools are built once, into build/validators, by the first call (for Windows, into
