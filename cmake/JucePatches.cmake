@@ -111,7 +111,9 @@ function(orvane_patch_juce_vst3_wrapper)
     _orvane_compile_sources_from(juce_audio_plugin_client_VST3 "${patched_dir}" ${modules})
     # A module whose own sources a patch changes (not only headers, which reach the wrapper through its
     # include path) is compiled from the copy wherever it is used; each module is the target of its name.
+    # The plug-in client's own sources are compiled by its format targets, the wrapper's redirected above.
     _orvane_patched_modules(source_modules ".*\\.(c|cpp|mm)$" ${patches})
+    list(REMOVE_ITEM source_modules juce_audio_plugin_client)
     foreach(module IN LISTS source_modules)
         _orvane_compile_sources_from(${module} "${patched_dir}" ${module})
     endforeach()

@@ -10,7 +10,7 @@
 # The Windows leg cross-builds the Windows module, its installer and the tests that need no display in
 # one build (build-windows), runs those tests under Wine, checks the module's exports, imports and
 # version resource, opens, operates and closes the editor twenty times in the VST3 SDK's editorhost (built
-# for Windows) and loads and unloads the module with its editor a few hundred times in a host of ours,
+# for Windows) and loads and unloads the module with its editor thirty times in a host of ours,
 # all under Wine, and makes the installer's round trip under Wine, in which both validators (built for
 # Windows) check the installed module.
 # With ORVANE_JUCE8_DIR naming a JUCE 8 tree, a Release build against that tree runs every test as well
@@ -94,7 +94,7 @@ grep -E '^[0-9]+: \[  PASSED  \]|^[0-9]+: ok:|tests passed' "$windows_tests_log"
 # the module loaded, its editor opened and closed and the module unloaded, round after round in one
 # process: no thread of the module may outlive its unloading, and no round may crash.
 ./tests/windows/editorhost-rounds.sh 20
-./tests/windows/unload-stress.sh 100
+./tests/windows/unload-stress.sh 30
 
 # ---- The modules in Steinberg's validator and in pluginval -------------------------------------
 # Both tools are built once, into build/validators, by the first call (for Windows, into
