@@ -458,22 +458,20 @@ void renderTraces (juce::Graphics& g, OrvaneDisplayBuffers& buffers, bool showFi
     strokeWithGlow (g, buffers.rightTrace, Palette::accentLight, rightTraceStroke);
 }
 
-// The area under the columns' tops as rectangles that tile it, at most one per column: walking the
-// columns, a rising top closes the rectangles of the higher tops before it. The tops are rounded to
-// whole rows, where the band drawn over them hides the difference, so that a fill is one gradient
-// over a clip of whole rectangles: the cost grows with the columns and the rows the tops step, with
-// no edge table to sort.
-void addAreaUnderTops (juce::RectangleList<int>& area, const std::vector<ColumnSpan>& spans, int bottom,
+// The area under the columns' tops, whole rows given per column, as rectangles that tile it, at most
+// one per column: walking the columns, a rising top closes the rectangles of the higher tops before
+// it. A fill is then one gradient over a clip of whole rectangles: its cost grows with the columns and
+// the rows the tops step, with no edge table to sort.
+void addAreaUnderTops (juce::RectangleList<int>& area, const std::vector<int>& tops, int bottom,
                        std::vector<juce::Point<int>>& openTops)
 {
     area.clear();
     openTops.clear();
-    const auto columns = static_cast<int> (spans.size());
+    const auto columns = static_cast<int> (tops.size());
 
     for (int column = 0; column <= columns; ++column)
     {
-        const int top = column < columns ? juce::jlimit (0, bottom, juce::roundToInt (spans[static_cast<size_t> (column)].top))
-                                         : bottom;
+        const int top = column < columns ? juce::jlimit (0, bottom, tops[static_cast<size_t> (column)]) : bottom;
         int start = column;
 
         while (! openTops.empty() && openTops.back().y < top)
@@ -490,41 +488,76 @@ void addAreaUnderTops (juce::RectangleList<int>& area, const std::vector<ColumnS
     }
 }
 
-// Every column's span grown by half a stroke width above and below, one rectangle per run of equal
-// spans: in each column it covers what a stroke of that width along the line through every value
-// covers there, at a cost that grows with the plot's width and the pixels covered, whatever the
-// line's crossings.
-void fillColumns (juce::Graphics& g, const std::vector<ColumnSpan>& spans, float width)
+// A column's span grown by half a stroke width above and below: in that column it covers what a stroke
+// of that width along the line through every value covers there.
+struct ColumnBand
 {
-    const float half = width * 0.5f;
+    float top, bottom;
+
+    ColumnBand (const ColumnSpan& span, float width) : top (span.top - width * 0.5f), bottom (span.bottom + width * 0.5f) {}
+
+    // The pixel rows it covers entirely; empty when it covers none.
+    juce::Range<float> wholeRows() const { return { std::ceil (top), std::max (std::ceil (top), std::floor (bottom)) }; }
+};
+
+// Calls fill with each run of equal spans, as the first column and the number of columns: flat
+// stretches of a trace take one rectangle, not one per column.
+template <typename FillRun>
+void forEachRunOfEqualSpans (const std::vector<ColumnSpan>& spans, FillRun&& fill)
+{
     const auto columns = spans.size();
 
     for (size_t first = 0; first < columns;)
     {
-        const auto& span = spans[first];
         auto end = first + 1;
-        while (end < columns && spans[end].top == span.top && spans[end].bottom == span.bottom)
+        while (end < columns && spans[end].top == spans[first].top && spans[end].bottom == spans[first].bottom)
             ++end;
 
-        g.fillRect (juce::Rectangle<float> (static_cast<float> (plotLeft) + static_cast<float> (first), span.top - half,
-                                            static_cast<float> (end - first), span.bottom - span.top + width));
+        fill (spans[first], static_cast<float> (plotLeft) + static_cast<float> (first), static_cast<float> (end - first));
         first = end;
     }
 }
 
+// Each column's band of the line, one rectangle per run of equal columns, over the glow's band, which
+// is drawn only where the line leaves its colour showing: under the rows the line covers entirely, the
+// glow would add a twentieth of a fifth of its colour, and over noise it would cover the whole plot
+// once more. The cost grows with the plot's width and the pixels covered, whatever the crossings.
 void fillColumnsWithGlow (juce::Graphics& g, const std::vector<ColumnSpan>& spans, juce::Colour colour,
                           const GlowStroke& stroke)
 {
     g.setColour (colour.withAlpha (stroke.glowAlpha));
-    fillColumns (g, spans, stroke.glowWidth);
+    forEachRunOfEqualSpans (spans, [&] (const ColumnSpan& span, float x, float width) {
+        const ColumnBand glow (span, stroke.glowWidth);
+        const auto hidden = ColumnBand (span, stroke.lineWidth).wholeRows();
+
+        if (hidden.isEmpty())
+        {
+            g.fillRect (juce::Rectangle<float> (x, glow.top, width, glow.bottom - glow.top));
+            return;
+        }
+
+        g.fillRect (juce::Rectangle<float> (x, glow.top, width, hidden.getStart() - glow.top));
+        g.fillRect (juce::Rectangle<float> (x, hidden.getEnd(), width, glow.bottom - hidden.getEnd()));
+    });
+
     g.setColour (colour.withAlpha (stroke.lineAlpha));
-    fillColumns (g, spans, stroke.lineWidth);
+    forEachRunOfEqualSpans (spans, [&] (const ColumnSpan& span, float x, float width) {
+        const ColumnBand line (span, stroke.lineWidth);
+        g.fillRect (juce::Rectangle<float> (x, line.top, width, line.bottom - line.top));
+    });
 }
 
-void fillUnderSpans (juce::Graphics& g, const std::vector<ColumnSpan>& spans, OrvaneDisplayBuffers& buffers,
+// The fill reaches down from the row that holds the lower edge of the trace's line: above it the line,
+// drawn over the fill at 0.9 to 0.95 opacity, would leave a twentieth of it showing.
+void fillUnderSpans (juce::Graphics& g, const std::vector<ColumnSpan>& spans, float lineWidth, OrvaneDisplayBuffers& buffers,
                      juce::Colour colour, const Frame& frame)
 {
-    addAreaUnderTops (buffers.fillArea, spans, frame.height, buffers.openTops);
+    buffers.fillTops.resize (spans.size());
+    std::transform (spans.begin(), spans.end(), buffers.fillTops.begin(), [lineWidth] (const ColumnSpan& span) {
+        return static_cast<int> (std::floor (ColumnBand (span, lineWidth).bottom));
+    });
+    addAreaUnderTops (buffers.fillArea, buffers.fillTops, frame.height, buffers.openTops);
+
     const juce::Graphics::ScopedSaveState keepClip (g);
     g.reduceClipRegion (buffers.fillArea);
     const auto left = static_cast<float> (plotLeft);
@@ -538,8 +571,9 @@ void renderBands (juce::Graphics& g, OrvaneDisplayBuffers& buffers, bool showFil
 {
     if (showFill)
     {
-        fillUnderSpans (g, buffers.leftSpans, buffers, Palette::accent.withAlpha (leftFillAlpha), frame);
-        fillUnderSpans (g, buffers.rightSpans, buffers, Palette::accentLight.withAlpha (rightFillAlpha), frame);
+        fillUnderSpans (g, buffers.leftSpans, leftTraceStroke.lineWidth, buffers, Palette::accent.withAlpha (leftFillAlpha), frame);
+        fillUnderSpans (g, buffers.rightSpans, rightTraceStroke.lineWidth, buffers,
+                        Palette::accentLight.withAlpha (rightFillAlpha), frame);
     }
 
     fillColumnsWithGlow (g, buffers.leftSpans, Palette::accent, leftTraceStroke);

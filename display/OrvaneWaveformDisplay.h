@@ -175,6 +175,7 @@ struct OrvaneDisplayBuffers
     std::vector<OrvaneDisplayGeometry::ColumnSpan> leftSpans, rightSpans;
     juce::Path leftTrace, rightTrace, area;
     juce::RectangleList<int> fillArea;
+    std::vector<int> fillTops;
     std::vector<juce::Point<int>> openTops;
     juce::Image glowMask, lineMask, figure;
 };
