@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One paint of the editor-sized display per mode with a full history, beside two baselines
-// measured in the same run: the background gradient alone, which any paint of the area pays,
-// and JUCE's stock AudioVisualiserComponent showing the same values at the same size.
+// One paint of the editor-sized display per view with a full history, of a tone and of noise, at the
+// default window, at the 30 s window and at the longest one, each timed beside two floors painted in
+// the same iterations: the background gradient of the same area, which any paint of it pays, and that
+// gradient with one plain 560-point path stroked over it, which any editor showing a trace pays. The
+// ratios to the floors are the figures to read; on a shared machine the absolute times move with the
+// load. JUCE's stock AudioVisualiserComponent showing the same values at the same size is timed as well.
 #include "display/OrvaneWaveformDisplay.h"
 #include "style/OrvaneLookAndFeel.h"
 
@@ -9,6 +12,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <cmath>
+#include <ctime>
 #include <memory>
 
 namespace
@@ -17,6 +21,8 @@ constexpr int displayWidth = 560;
 constexpr int displayHeight = 418;
 constexpr double sampleRate = 48000.0;
 constexpr int historyValues = 16384;
+constexpr int floorPathPoints = 560;
+constexpr float floorPathWidth = 1.2f;
 
 // How the history is captured and how much of it a paint asks for.
 struct Setting
@@ -25,10 +31,23 @@ struct Setting
     float windowSec, zoom;
 };
 
-// 750 blocks a second: the 300 s window asks for far more than the 16384-value cap.
-constexpr Setting fullHistory { 64, 30.0f, 0.1f };
-// The defaults at 48 kHz in blocks of 512: 190 values.
+// The defaults at 48 kHz in blocks of 512: 190 values, every one of them a point of the trace.
 constexpr Setting defaultWindow { 512, 2.0f, 1.0f };
+// The longest window the selector offers: 2815 values.
+constexpr Setting thirtySeconds { 512, 30.0f, 1.0f };
+// 300 s asks for far more than the 16384-value cap.
+constexpr Setting longestWindow { 512, 30.0f, 0.1f };
+const Setting windows[] = { defaultWindow, thirtySeconds, longestWindow };
+
+// 750 blocks a second, so that the stock visualiser's buffer of 16384 values fills quickly.
+constexpr Setting stockHistory { 64, 30.0f, 0.1f };
+
+enum Signal
+{
+    tone = 0,
+    noise = 1,
+    mixture = 2
+};
 
 void setParameter (OrvaneAudioProcessor& processor, const char* id, float value)
 {
@@ -36,24 +55,59 @@ void setParameter (OrvaneAudioProcessor& processor, const char* id, float value)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-// Two tones and a little noise under a slow swell, so every mode draws a busy trace.
-void fillBlock (juce::AudioBuffer<float>& buffer, int block, juce::Random& random)
+double timeOf (int block, int blockSize, int i)
+{
+    return (static_cast<double> (block) * blockSize + i) / sampleRate;
+}
+
+// A 1 kHz tone, the left channel at -6 dBFS and the right at -12 dBFS, as a test tone is played.
+void fillTone (juce::AudioBuffer<float>& buffer, int block)
+{
+    const double twoPi = juce::MathConstants<double>::twoPi;
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const double phase = twoPi * 1000.0 * timeOf (block, buffer.getNumSamples(), i);
+        buffer.setSample (0, i, static_cast<float> (0.5 * std::sin (phase)));
+        buffer.setSample (1, i, static_cast<float> (0.25 * std::sin (phase)));
+    }
+}
+
+// Independent full-band noise on each channel, peaks near -1 dBFS.
+void fillNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
+{
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (channel, i, random.nextFloat() * 1.8f - 0.9f);
+}
+
+// Two tones and a little noise under a slow swell, so every view draws a busy trace.
+void fillMixture (juce::AudioBuffer<float>& buffer, int block, juce::Random& random)
 {
     const int blockSize = buffer.getNumSamples();
     const float swell = 0.15f + 0.75f * std::pow (std::sin (static_cast<float> (block) * 0.045f), 2.0f);
     const double twoPi = juce::MathConstants<double>::twoPi;
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    for (int i = 0; i < blockSize; ++i)
     {
-        const double t = (static_cast<double> (block) * blockSize + i) / sampleRate;
-        const float noise = random.nextFloat() * 0.1f - 0.05f;
-        buffer.setSample (0, i, swell * static_cast<float> (0.7 * std::sin (twoPi * 441.3 * t) + 0.3 * std::sin (twoPi * 97.1 * t)) + noise);
-        buffer.setSample (1, i, swell * static_cast<float> (0.5 * std::sin (twoPi * 441.3 * t + 0.6) + 0.3 * std::sin (twoPi * 145.6 * t)) + noise);
+        const double t = timeOf (block, blockSize, i);
+        const float grain = random.nextFloat() * 0.1f - 0.05f;
+        buffer.setSample (0, i, swell * static_cast<float> (0.7 * std::sin (twoPi * 441.3 * t) + 0.3 * std::sin (twoPi * 97.1 * t)) + grain);
+        buffer.setSample (1, i, swell * static_cast<float> (0.5 * std::sin (twoPi * 441.3 * t + 0.6) + 0.3 * std::sin (twoPi * 145.6 * t)) + grain);
     }
 }
 
+void fillBlock (juce::AudioBuffer<float>& buffer, Signal signal, int block, juce::Random& random)
+{
+    if (signal == tone)
+        fillTone (buffer, block);
+    else if (signal == noise)
+        fillNoise (buffer, random);
+    else
+        fillMixture (buffer, block, random);
+}
+
 // A processor prepared as a host would and fed until a paint finds all the values it asks for.
-std::unique_ptr<OrvaneAudioProcessor> makeFedProcessor (int mode, const Setting& setting = fullHistory)
+std::unique_ptr<OrvaneAudioProcessor> makeFedProcessor (int mode, Signal signal, const Setting& setting)
 {
     auto processor = std::make_unique<OrvaneAudioProcessor>();
     setParameter (*processor, "display_mode", static_cast<float> (mode));
@@ -68,7 +122,7 @@ std::unique_ptr<OrvaneAudioProcessor> makeFedProcessor (int mode, const Setting&
 
     for (int block = 0; block < historyValues + 100; ++block)
     {
-        fillBlock (buffer, block, random);
+        fillBlock (buffer, signal, block, random);
         processor->processBlock (buffer, midi);
     }
 
@@ -80,50 +134,105 @@ juce::Image makeCanvas()
     return { juce::Image::ARGB, displayWidth, displayHeight, true, juce::SoftwareImageType() };
 }
 
-void backgroundGradientOnly (benchmark::State& state)
+// Processor time of this thread: other programs on a shared machine do not inflate it.
+double threadSeconds()
 {
-    auto canvas = makeCanvas();
-    const juce::ColourGradient gradient (juce::Colour (0xff101216), 0.0f, 0.0f, juce::Colour (0xff0a0a0b), 0.0f,
-                                         static_cast<float> (displayHeight), false);
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + static_cast<double> (now.tv_nsec) * 1.0e-9;
+}
 
-    for (auto _ : state)
+template <typename Paint>
+double timedPaint (juce::Image& canvas, Paint&& paint)
+{
+    const double start = threadSeconds();
     {
         juce::Graphics g (canvas);
+        paint (g);
+    }
+    benchmark::DoNotOptimize (canvas.getPixelData());
+    return threadSeconds() - start;
+}
+
+class Floors
+{
+public:
+    Floors()
+    {
+        for (int i = 0; i < floorPathPoints; ++i)
+        {
+            const auto x = static_cast<float> (i) * displayWidth / (floorPathPoints - 1);
+            const auto y = displayHeight * (0.5f - 0.4f * std::sin (static_cast<float> (i) * 0.05f));
+            if (i == 0)
+                path.startNewSubPath (x, y);
+            else
+                path.lineTo (x, y);
+        }
+    }
+
+    void paintGradient (juce::Graphics& g) const
+    {
         g.setGradientFill (gradient);
         g.fillAll();
-        benchmark::DoNotOptimize (canvas.getPixelData());
     }
-}
 
-void paintDisplay (benchmark::State& state, const Setting& setting)
+    void paintGradientAndPath (juce::Graphics& g) const
+    {
+        paintGradient (g);
+        g.setColour (Palette::accent);
+        g.strokePath (path, juce::PathStrokeType (floorPathWidth));
+    }
+
+private:
+    const juce::ColourGradient gradient { juce::Colour (0xff101216), 0.0f, 0.0f, juce::Colour (0xff0a0a0b), 0.0f,
+                                          static_cast<float> (displayHeight), false };
+    juce::Path path;
+};
+
+// Every iteration paints both floors and then the subject into the same canvas; the subject's time is
+// the iteration's, and the counters give it as a multiple of each floor summed over the same iterations.
+template <typename Paint>
+void timeBesideFloors (benchmark::State& state, Paint&& paintSubject)
 {
-    const auto processor = makeFedProcessor (static_cast<int> (state.range (0)), setting);
-    OrvaneWaveformDisplay display (*processor);
-    display.setSize (displayWidth, displayHeight);
+    const Floors floors;
     auto canvas = makeCanvas();
+    double gradientSeconds = 0.0, floorSeconds = 0.0, subjectSeconds = 0.0;
 
     for (auto _ : state)
     {
-        juce::Graphics g (canvas);
-        display.paint (g);
-        benchmark::DoNotOptimize (canvas.getPixelData());
+        gradientSeconds += timedPaint (canvas, [&] (juce::Graphics& g) { floors.paintGradient (g); });
+        floorSeconds += timedPaint (canvas, [&] (juce::Graphics& g) { floors.paintGradientAndPath (g); });
+        const double seconds = timedPaint (canvas, paintSubject);
+        subjectSeconds += seconds;
+        state.SetIterationTime (seconds);
     }
+
+    state.counters["x_gradient"] = subjectSeconds / gradientSeconds;
+    state.counters["x_gradient_path"] = subjectSeconds / floorSeconds;
+    state.counters["gradient_ms"] = 1.0e3 * gradientSeconds / static_cast<double> (state.iterations());
+    state.counters["gradient_path_ms"] = 1.0e3 * floorSeconds / static_cast<double> (state.iterations());
 }
 
+void floors (benchmark::State& state)
+{
+    const Floors painted;
+    timeBesideFloors (state, [&] (juce::Graphics& g) { painted.paintGradientAndPath (g); });
+}
+
+// Arguments: the view, the signal, and the window (0 default, 1 the 30 s window, 2 the longest).
 void orvaneDisplay (benchmark::State& state)
 {
-    paintDisplay (state, fullHistory);
-}
+    const auto& setting = windows[state.range (2)];
+    const auto processor = makeFedProcessor (static_cast<int> (state.range (0)), static_cast<Signal> (state.range (1)), setting);
+    OrvaneWaveformDisplay display (*processor);
+    display.setSize (displayWidth, displayHeight);
 
-// Not a baseline: the same paint at the default settings, for scale.
-void orvaneDisplayDefaultWindow (benchmark::State& state)
-{
-    paintDisplay (state, defaultWindow);
+    timeBesideFloors (state, [&] (juce::Graphics& g) { display.paint (g); });
 }
 
 void stockVisualiser (benchmark::State& state)
 {
-    const auto processor = makeFedProcessor (static_cast<int> (state.range (0)));
+    const auto processor = makeFedProcessor (static_cast<int> (state.range (0)), mixture, stockHistory);
     std::vector<float> left, right;
     processor->copyHistory (historyValues, left, right);
 
@@ -139,26 +248,21 @@ void stockVisualiser (benchmark::State& state)
         visualiser.pushSample (pair, 2);
     }
 
-    auto canvas = makeCanvas();
-
-    for (auto _ : state)
-    {
-        juce::Graphics g (canvas);
-        visualiser.paint (g);
-        benchmark::DoNotOptimize (canvas.getPixelData());
-    }
+    timeBesideFloors (state, [&] (juce::Graphics& g) { visualiser.paint (g); });
 }
 
-void eachMode (benchmark::internal::Benchmark* benchmark)
+void eachViewSignalAndWindow (benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->ArgName ("mode")->Arg (0)->Arg (1)->Arg (2)->Arg (3)->Unit (benchmark::kMillisecond);
+    benchmark->ArgNames ({ "view", "noise", "window" })
+        ->ArgsProduct ({ { 0, 1, 2, 3 }, { tone, noise }, { 0, 1, 2 } })
+        ->UseManualTime()
+        ->Unit (benchmark::kMillisecond);
 }
 } // namespace
 
-BENCHMARK (backgroundGradientOnly)->Unit (benchmark::kMillisecond);
-BENCHMARK (orvaneDisplay)->Apply (eachMode);
-BENCHMARK (stockVisualiser)->Apply (eachMode);
-BENCHMARK (orvaneDisplayDefaultWindow)->Apply (eachMode);
+BENCHMARK (floors)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (orvaneDisplay)->Apply (eachViewSignalAndWindow);
+BENCHMARK (stockVisualiser)->ArgName ("view")->Arg (0)->UseManualTime()->Unit (benchmark::kMillisecond);
 
 // JUCE's message manager and desktop must exist for components, fonts and images; the display
 // draws its texts in the embedded font, as it does inside the editor.

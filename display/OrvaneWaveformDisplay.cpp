@@ -5,6 +5,7 @@
 #include "style/OrvaneLookAndFeel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace OrvaneDisplayGeometry
@@ -92,14 +93,34 @@ float traceX (int index, int count, int plotWidthPixels)
                  / static_cast<float> (std::max (count - 1, 1));
 }
 
+bool drawsEveryValue (int count, int plotWidthPixels)
+{
+    return count - 1 <= plotWidthPixels;
+}
+
+float waveKey (float sample)
+{
+    return std::clamp (finiteOr (sample, 0.0f), -1.0f, 1.0f);
+}
+
+float waveYOfKey (float key, float height)
+{
+    return (0.5f - key * 0.5f) * height;
+}
+
 float waveY (float sample, float height)
 {
-    return (0.5f - std::clamp (finiteOr (sample, 0.0f), -1.0f, 1.0f) * 0.5f) * height;
+    return waveYOfKey (waveKey (sample), height);
 }
 
 float levelDb (float linear)
 {
     return toDb (std::abs (linear));
+}
+
+float levelKey (float linear)
+{
+    return std::isfinite (linear) ? std::abs (linear) : 0.0f;
 }
 
 float dbToY (float db, float floorDb, float ceilDb, float height)
@@ -262,11 +283,6 @@ struct DbScale
     float yFor (float db) const { return dbToY (db, floorDb, ceilDb, height); }
 };
 
-struct TracePair
-{
-    juce::Path left, right;
-};
-
 DisplaySettings readSettings (const juce::AudioProcessorValueTreeState& tree)
 {
     const DisplaySettings fallback;
@@ -386,34 +402,40 @@ void reservePoints (juce::Path& path, int points)
 
 // Oldest value at the plot's left edge, newest at the right edge.
 template <typename ValueToY>
-TracePair buildTimeTraces (const std::vector<float>& left, const std::vector<float>& right, int count,
-                           const Frame& frame, ValueToY valueToY)
+void buildTimeTraces (OrvaneDisplayBuffers& buffers, int count, const Frame& frame, ValueToY valueToY)
 {
-    TracePair traces;
+    auto& left = buffers.leftTrace;
+    auto& right = buffers.rightTrace;
+    left.clear();
+    right.clear();
     const int points = visitedIndexCount (count, frame.plotWidthPixels);
-    reservePoints (traces.left, points);
-    reservePoints (traces.right, points);
+    reservePoints (left, points);
+    reservePoints (right, points);
 
     forEachVisitedIndex (count, frame.plotWidthPixels, [&] (int index) {
         const float x = traceX (index, count, frame.plotWidthPixels);
         const auto oldestFirst = static_cast<size_t> (count - 1 - index);
-        extendTrace (traces.left, index, { x, valueToY (left[oldestFirst]) });
-        extendTrace (traces.right, index, { x, valueToY (right[oldestFirst]) });
+        extendTrace (left, index, { x, valueToY (buffers.left[oldestFirst]) });
+        extendTrace (right, index, { x, valueToY (buffers.right[oldestFirst]) });
     });
-
-    return traces;
 }
 
-void fillUnderTrace (juce::Graphics& g, const juce::Path& trace, juce::Colour colour, const Frame& frame)
+void fillDownToBottom (juce::Graphics& g, juce::Path& area, juce::Colour colour, const Frame& frame)
 {
     const auto left = static_cast<float> (plotLeft);
-    juce::Path area (trace);
     area.lineTo (frame.right(), frame.bottom());
     area.lineTo (left, frame.bottom());
     area.closeSubPath();
 
     g.setGradientFill (juce::ColourGradient (colour, left, 0.0f, juce::Colours::transparentBlack, left, frame.bottom(), false));
     g.fillPath (area);
+}
+
+void fillUnderTrace (juce::Graphics& g, const juce::Path& trace, juce::Path& area, juce::Colour colour, const Frame& frame)
+{
+    area.clear();
+    area.addPath (trace);
+    fillDownToBottom (g, area, colour, frame);
 }
 
 void strokeWithGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, const GlowStroke& stroke)
@@ -424,51 +446,372 @@ void strokeWithGlow (juce::Graphics& g, const juce::Path& path, juce::Colour col
     g.strokePath (path, juce::PathStrokeType (stroke.lineWidth));
 }
 
-void renderTraces (juce::Graphics& g, const TracePair& traces, bool showFill, const Frame& frame)
+void renderTraces (juce::Graphics& g, OrvaneDisplayBuffers& buffers, bool showFill, const Frame& frame)
 {
     if (showFill)
     {
-        fillUnderTrace (g, traces.left, Palette::accent.withAlpha (leftFillAlpha), frame);
-        fillUnderTrace (g, traces.right, Palette::accentLight.withAlpha (rightFillAlpha), frame);
+        fillUnderTrace (g, buffers.leftTrace, buffers.area, Palette::accent.withAlpha (leftFillAlpha), frame);
+        fillUnderTrace (g, buffers.rightTrace, buffers.area, Palette::accentLight.withAlpha (rightFillAlpha), frame);
     }
 
-    strokeWithGlow (g, traces.left, Palette::accent, leftTraceStroke);
-    strokeWithGlow (g, traces.right, Palette::accentLight, rightTraceStroke);
+    strokeWithGlow (g, buffers.leftTrace, Palette::accent, leftTraceStroke);
+    strokeWithGlow (g, buffers.rightTrace, Palette::accentLight, rightTraceStroke);
+}
+
+// The area under the columns' tops, whole rows given per column, as rectangles that tile it, at most
+// one per column: walking the columns, a rising top closes the rectangles of the higher tops before
+// it. A fill is then one gradient over a clip of whole rectangles: its cost grows with the columns and
+// the rows the tops step, with no edge table to sort.
+void addAreaUnderTops (juce::RectangleList<int>& area, const std::vector<int>& tops, int bottom,
+                       std::vector<juce::Point<int>>& openTops)
+{
+    area.clear();
+    openTops.clear();
+    const auto columns = static_cast<int> (tops.size());
+
+    for (int column = 0; column <= columns; ++column)
+    {
+        const int top = column < columns ? juce::jlimit (0, bottom, tops[static_cast<size_t> (column)]) : bottom;
+        int start = column;
+
+        while (! openTops.empty() && openTops.back().y < top)
+        {
+            const auto open = openTops.back();
+            openTops.pop_back();
+            const int lower = openTops.empty() ? top : std::min (top, openTops.back().y);
+            area.addWithoutMerging ({ plotLeft + open.x, open.y, column - open.x, lower - open.y });
+            start = open.x;
+        }
+
+        if (openTops.empty() || openTops.back().y > top)
+            openTops.push_back ({ start, top });
+    }
+}
+
+// A column's span grown by half a stroke width above and below: in that column it covers what a stroke
+// of that width along the line through every value covers there.
+struct ColumnBand
+{
+    float top, bottom;
+
+    ColumnBand (const ColumnSpan& span, float width) : top (span.top - width * 0.5f), bottom (span.bottom + width * 0.5f) {}
+
+    // The pixel rows it covers entirely; empty when it covers none.
+    juce::Range<float> wholeRows() const { return { std::ceil (top), std::max (std::ceil (top), std::floor (bottom)) }; }
+};
+
+// Calls fill with each run of equal spans, as the first column and the number of columns: flat
+// stretches of a trace take one rectangle, not one per column.
+template <typename FillRun>
+void forEachRunOfEqualSpans (const std::vector<ColumnSpan>& spans, FillRun&& fill)
+{
+    const auto columns = spans.size();
+
+    for (size_t first = 0; first < columns;)
+    {
+        auto end = first + 1;
+        while (end < columns && spans[end].top == spans[first].top && spans[end].bottom == spans[first].bottom)
+            ++end;
+
+        fill (spans[first], static_cast<float> (plotLeft) + static_cast<float> (first), static_cast<float> (end - first));
+        first = end;
+    }
+}
+
+// Each column's band of the line, one rectangle per run of equal columns, over the glow's band, which
+// is drawn only where the line leaves its colour showing: under the rows the line covers entirely, the
+// glow would add a twentieth of a fifth of its colour, and over noise it would cover the whole plot
+// once more. The cost grows with the plot's width and the pixels covered, whatever the crossings.
+void fillColumnsWithGlow (juce::Graphics& g, const std::vector<ColumnSpan>& spans, juce::Colour colour,
+                          const GlowStroke& stroke)
+{
+    g.setColour (colour.withAlpha (stroke.glowAlpha));
+    forEachRunOfEqualSpans (spans, [&] (const ColumnSpan& span, float x, float width) {
+        const ColumnBand glow (span, stroke.glowWidth);
+        const auto hidden = ColumnBand (span, stroke.lineWidth).wholeRows();
+
+        if (hidden.isEmpty())
+        {
+            g.fillRect (juce::Rectangle<float> (x, glow.top, width, glow.bottom - glow.top));
+            return;
+        }
+
+        g.fillRect (juce::Rectangle<float> (x, glow.top, width, hidden.getStart() - glow.top));
+        g.fillRect (juce::Rectangle<float> (x, hidden.getEnd(), width, glow.bottom - hidden.getEnd()));
+    });
+
+    g.setColour (colour.withAlpha (stroke.lineAlpha));
+    forEachRunOfEqualSpans (spans, [&] (const ColumnSpan& span, float x, float width) {
+        const ColumnBand line (span, stroke.lineWidth);
+        g.fillRect (juce::Rectangle<float> (x, line.top, width, line.bottom - line.top));
+    });
+}
+
+// The fill reaches down from the row that holds the lower edge of the trace's line: above it the line,
+// drawn over the fill at 0.9 to 0.95 opacity, would leave a twentieth of it showing.
+void fillUnderSpans (juce::Graphics& g, const std::vector<ColumnSpan>& spans, float lineWidth, OrvaneDisplayBuffers& buffers,
+                     juce::Colour colour, const Frame& frame)
+{
+    buffers.fillTops.resize (spans.size());
+    std::transform (spans.begin(), spans.end(), buffers.fillTops.begin(), [lineWidth] (const ColumnSpan& span) {
+        return static_cast<int> (std::floor (ColumnBand (span, lineWidth).bottom));
+    });
+    addAreaUnderTops (buffers.fillArea, buffers.fillTops, frame.height, buffers.openTops);
+
+    const juce::Graphics::ScopedSaveState keepClip (g);
+    g.reduceClipRegion (buffers.fillArea);
+    const auto left = static_cast<float> (plotLeft);
+    g.setGradientFill (juce::ColourGradient (colour, left, 0.0f, juce::Colours::transparentBlack, left, frame.bottom(), false));
+    g.fillRect (buffers.fillArea.getBounds());
+}
+
+// Where the columns hold more values than one, each trace is the band between its columns' extremes,
+// with the fills, glows and lines of the traces drawn through every value.
+void renderBands (juce::Graphics& g, OrvaneDisplayBuffers& buffers, bool showFill, const Frame& frame)
+{
+    if (showFill)
+    {
+        fillUnderSpans (g, buffers.leftSpans, leftTraceStroke.lineWidth, buffers, Palette::accent.withAlpha (leftFillAlpha), frame);
+        fillUnderSpans (g, buffers.rightSpans, rightTraceStroke.lineWidth, buffers,
+                        Palette::accentLight.withAlpha (rightFillAlpha), frame);
+    }
+
+    fillColumnsWithGlow (g, buffers.leftSpans, Palette::accent, leftTraceStroke);
+    fillColumnsWithGlow (g, buffers.rightSpans, Palette::accentLight, rightTraceStroke);
+}
+
+template <typename KeyOf, typename YOfKey>
+void drawTimeTraces (juce::Graphics& g, OrvaneDisplayBuffers& buffers, int count, const Frame& frame, bool showFill,
+                     KeyOf keyOf, YOfKey yOfKey)
+{
+    if (drawsEveryValue (count, frame.plotWidthPixels))
+    {
+        buildTimeTraces (buffers, count, frame, [&] (float value) { return yOfKey (keyOf (value)); });
+        renderTraces (g, buffers, showFill, frame);
+        return;
+    }
+
+    traceColumnSpans (buffers.left, count, frame.plotWidthPixels, keyOf, yOfKey, buffers.leftSpans);
+    traceColumnSpans (buffers.right, count, frame.plotWidthPixels, keyOf, yOfKey, buffers.rightSpans);
+    renderBands (g, buffers, showFill, frame);
+}
+
+// The decimation's step follows the plot's width: passing half the width halves the points visited.
+template <typename Visitor>
+void forEachLissajousPoint (const OrvaneDisplayBuffers& buffers, int count, const Frame& frame, int plotWidthForStep,
+                            Visitor&& visit)
+{
+    forEachVisitedIndex (count, plotWidthForStep, [&] (int index) {
+        const auto i = static_cast<size_t> (index);
+        visit (index, lissajousPoint (buffers.left[i], buffers.right[i], frame.right(), frame.bottom()));
+    });
 }
 
 // Newest point first; the figure spans the whole component, margin included.
-void drawLissajous (juce::Graphics& g, const std::vector<float>& left, const std::vector<float>& right, int count,
-                    const Frame& frame)
+void strokeLissajousPath (juce::Graphics& g, OrvaneDisplayBuffers& buffers, int count, const Frame& frame)
 {
-    juce::Path figure;
+    auto& figure = buffers.leftTrace;
+    figure.clear();
     reservePoints (figure, visitedIndexCount (count, frame.plotWidthPixels));
-
-    forEachVisitedIndex (count, frame.plotWidthPixels, [&] (int index) {
-        const auto i = static_cast<size_t> (index);
-        extendTrace (figure, index, lissajousPoint (left[i], right[i], frame.right(), frame.bottom()));
-    });
+    forEachLissajousPoint (buffers, count, frame, frame.plotWidthPixels,
+                           [&] (int index, juce::Point<float> point) { extendTrace (figure, index, point); });
 
     strokeWithGlow (g, figure, Palette::accent, lissajousStroke);
 }
 
-void drawTraces (juce::Graphics& g, const std::vector<float>& left, const std::vector<float>& right,
-                 const Frame& frame, const DisplaySettings& settings, const DbScale& scale)
+// The largest whole number not above the value, without a library call on every pixel of a line.
+int floorToInt (float value)
 {
-    const int count = static_cast<int> (std::min (left.size(), right.size()));
+    const auto truncated = static_cast<int> (value);
+    return value < static_cast<float> (truncated) ? truncated - 1 : truncated;
+}
+
+// A mask of coverage, one byte per physical pixel, written across or along its rows.
+struct CoverageMask
+{
+    juce::uint8* data;
+    int lineStride, width, height;
+
+    explicit CoverageMask (juce::Image::BitmapData& pixels)
+        : data (pixels.data), lineStride (pixels.lineStride), width (pixels.width), height (pixels.height)
+    {
+    }
+
+    // Keeps the larger of the present and the new coverage: where lines cross, the coverage saturates
+    // as it does where one stroked path crosses itself.
+    static void raise (juce::uint8* pixel, float coverage)
+    {
+        const auto level = static_cast<juce::uint8> (coverage * 255.0f + 0.5f);
+        if (*pixel < level)
+            *pixel = level;
+    }
+
+    // Covers [low, high) across the axis that is not walked, at one step along the walked one, each
+    // pixel by the share of it inside, times the share of the step the line covers.
+    void coverAcross (bool walkingRows, int step, float low, float high, float share)
+    {
+        const int across = walkingRows ? width : height;
+        const int acrossStride = walkingRows ? 1 : lineStride;
+        auto* const start = walkingRows ? data + step * lineStride : data + step;
+        const int firstPixel = floorToInt (low);
+        const int lastPixel = floorToInt (high);
+
+        if (firstPixel == lastPixel)
+        {
+            if (firstPixel >= 0 && firstPixel < across)
+                raise (start + firstPixel * acrossStride, (high - low) * share);
+            return;
+        }
+
+        if (firstPixel >= 0 && firstPixel < across)
+            raise (start + firstPixel * acrossStride, (static_cast<float> (firstPixel + 1) - low) * share);
+
+        for (int pixel = std::max (firstPixel + 1, 0); pixel < std::min (lastPixel, across); ++pixel)
+            raise (start + pixel * acrossStride, share);
+
+        if (lastPixel >= 0 && lastPixel < across)
+            raise (start + lastPixel * acrossStride, (high - static_cast<float> (lastPixel)) * share);
+    }
+};
+
+// The glow and the line of one line of the figure, with butt ends, added to their masks. The line is
+// walked a pixel at a time along its longer axis and covered across the other as far as each stroke
+// reaches there, so that its cost is the pixels it covers, not the crossings of the whole figure that
+// the edge table of one stroked path would sort on every row.
+void coverLine (CoverageMask& glow, CoverageMask& line, juce::Point<float> from, juce::Point<float> to,
+                float glowWidth, float lineWidth)
+{
+    const bool walkingRows = std::abs (to.y - from.y) > std::abs (to.x - from.x);
+    const auto along = [walkingRows] (juce::Point<float> p) { return walkingRows ? p.y : p.x; };
+    const auto across = [walkingRows] (juce::Point<float> p) { return walkingRows ? p.x : p.y; };
+
+    if (along (from) > along (to))
+        std::swap (from, to);
+
+    const float start = along (from), end = along (to);
+
+    if (! (end > start))
+        return; // a line of no length: a butt-ended stroke covers nothing
+
+    const float slope = (across (to) - across (from)) / (end - start);
+    const float reachPerWidth = 0.5f * from.getDistanceFrom (to) / (end - start);
+    const float glowReach = glowWidth * reachPerWidth, lineReach = lineWidth * reachPerWidth;
+    const int steps = walkingRows ? glow.height : glow.width;
+    const int firstStep = std::max (floorToInt (start), 0);
+    const int lastStep = std::min (-floorToInt (-end) - 1, steps - 1);
+
+    for (int step = firstStep; step <= lastStep; ++step)
+    {
+        const float stepStart = std::max (start, static_cast<float> (step));
+        const float stepEnd = std::min (end, static_cast<float> (step + 1));
+        const float share = stepEnd - stepStart;
+        const float centre = across (from) + slope * ((stepStart + stepEnd) * 0.5f - start);
+        glow.coverAcross (walkingRows, step, centre - glowReach, centre + glowReach, share);
+        line.coverAcross (walkingRows, step, centre - lineReach, centre + lineReach, share);
+    }
+}
+
+void prepareMask (juce::Image& mask, int width, int height)
+{
+    if (mask.getWidth() != width || mask.getHeight() != height)
+        mask = juce::Image (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
+    else
+        mask.clear (mask.getBounds());
+}
+
+// Beyond one value per pixel column, the figure visits a value per two columns' worth of history: its
+// lines cross the whole figure, and each costs its length in pixels twice over.
+int longFigureStepWidth (const Frame& frame)
+{
+    return std::max (frame.plotWidthPixels / 2, 1);
+}
+
+// Glow and line share their colour, so the line drawn over the glow is that colour at the opacity of
+// both layers together: 1 - (1 - glow alpha x glow coverage) x (1 - line alpha x line coverage). The
+// figure image takes that colour and opacity in every pixel, so that one plain image draw shows both
+// layers: filling the colour through a mask instead would first turn every change of the mask's level
+// along a row into an edge of an edge table.
+void paintFigure (juce::Image& figure, const juce::Image& glowMask, const juce::Image& lineMask)
+{
+    std::array<juce::PixelARGB, 256> shades;
+    for (size_t level = 0; level < shades.size(); ++level)
+        shades[level] = Palette::accent.withAlpha (static_cast<juce::uint8> (level)).getPixelARGB();
+
+    juce::Image::BitmapData target (figure, juce::Image::BitmapData::writeOnly);
+    const juce::Image::BitmapData glow (glowMask, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData line (lineMask, juce::Image::BitmapData::readOnly);
+    const float glowAlpha = lissajousStroke.glowAlpha / 255.0f, lineAlpha = lissajousStroke.lineAlpha / 255.0f;
+
+    for (int y = 0; y < target.height; ++y)
+    {
+        auto* targetRow = reinterpret_cast<juce::PixelARGB*> (target.getLinePointer (y));
+        const auto* glowRow = glow.getLinePointer (y);
+        const auto* lineRow = line.getLinePointer (y);
+
+        for (int x = 0; x < target.width; ++x)
+        {
+            const float clear = (1.0f - glowAlpha * glowRow[x]) * (1.0f - lineAlpha * lineRow[x]);
+            targetRow[x] = shades[static_cast<size_t> ((1.0f - clear) * 255.0f + 0.5f)];
+        }
+    }
+}
+
+// The figure's glow and line as coverage in two masks of the component's physical pixels, drawn as one
+// image of the strokes' colour.
+void coverLissajousFigure (juce::Graphics& g, OrvaneDisplayBuffers& buffers, int count, const Frame& frame)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int maskWidth = juce::roundToInt (frame.right() * scale);
+    const int maskHeight = juce::roundToInt (frame.bottom() * scale);
+    prepareMask (buffers.glowMask, maskWidth, maskHeight);
+    prepareMask (buffers.lineMask, maskWidth, maskHeight);
+
+    {
+        juce::Image::BitmapData glowPixels (buffers.glowMask, juce::Image::BitmapData::readWrite);
+        juce::Image::BitmapData linePixels (buffers.lineMask, juce::Image::BitmapData::readWrite);
+        CoverageMask glow (glowPixels), line (linePixels);
+        const auto& stroke = lissajousStroke;
+        juce::Point<float> previous;
+
+        forEachLissajousPoint (buffers, count, frame, longFigureStepWidth (frame), [&] (int index, juce::Point<float> point) {
+            point *= scale;
+            if (index > 0)
+                coverLine (glow, line, previous, point, stroke.glowWidth * scale, stroke.lineWidth * scale);
+            previous = point;
+        });
+    }
+
+    if (buffers.figure.getWidth() != maskWidth || buffers.figure.getHeight() != maskHeight)
+        buffers.figure = juce::Image (juce::Image::ARGB, maskWidth, maskHeight, false, juce::SoftwareImageType());
+
+    paintFigure (buffers.figure, buffers.glowMask, buffers.lineMask);
+    g.drawImageTransformed (buffers.figure, juce::AffineTransform::scale (1.0f / scale));
+}
+
+void drawLissajous (juce::Graphics& g, OrvaneDisplayBuffers& buffers, int count, const Frame& frame)
+{
+    if (drawsEveryValue (count, frame.plotWidthPixels))
+        strokeLissajousPath (g, buffers, count, frame);
+    else
+        coverLissajousFigure (g, buffers, count, frame);
+}
+
+void drawTraces (juce::Graphics& g, OrvaneDisplayBuffers& buffers, const Frame& frame, const DisplaySettings& settings,
+                 const DbScale& scale)
+{
+    const int count = static_cast<int> (std::min (buffers.left.size(), buffers.right.size()));
 
     if (count < 2)
         return;
 
     if (settings.mode == OrvaneAudioProcessor::lissaMode)
-        drawLissajous (g, left, right, count, frame);
+        drawLissajous (g, buffers, count, frame);
     else if (settings.mode == OrvaneAudioProcessor::waveMode)
-        renderTraces (g, buildTimeTraces (left, right, count, frame, [&] (float s) { return waveY (s, frame.bottom()); }),
-                      settings.showFill, frame);
+        drawTimeTraces (g, buffers, count, frame, settings.showFill, waveKey,
+                        [&] (float key) { return waveYOfKey (key, frame.bottom()); });
     else
-        renderTraces (g,
-                      buildTimeTraces (left, right, count, frame,
-                                       [&] (float s) { return scale.yFor (levelDb (s)); }),
-                      settings.showFill, frame);
+        drawTimeTraces (g, buffers, count, frame, settings.showFill, levelKey,
+                        [&] (float key) { return scale.yFor (levelDb (key)); });
 }
 
 void drawChannelLegend (juce::Graphics& g, const Frame& frame)
@@ -511,10 +854,9 @@ void OrvaneWaveformDisplay::paint (juce::Graphics& g)
     const auto settings = readSettings (audioProcessor.apvts);
     const bool levelView = isLevelMode (settings.mode);
 
-    std::vector<float> left, right;
     audioProcessor.copyHistory (requestCount (audioProcessor.getSampleRate(), audioProcessor.getBlockSize(),
                                               settings.windowSec, settings.zoom),
-                                left, right);
+                                buffers.left, buffers.right);
 
     const DbScale scale { settings.floorDb, settings.ceilDb, frame.bottom() };
 
@@ -530,7 +872,7 @@ void OrvaneWaveformDisplay::paint (juce::Graphics& g)
             drawPeakHoldLines (g, frame, scale, audioProcessor);
     }
 
-    drawTraces (g, left, right, frame, settings, scale);
+    drawTraces (g, buffers, frame, settings, scale);
 
     if (levelView && settings.showGrid)
         drawScaleLabels (g, frame, scale);

@@ -43,6 +43,7 @@ TEST_F (DemoTest, BuiltInSignalGivesFourPicturesAndReadingsThatMatchIt)
     const auto run = runDemo ({ "--seconds", "2", "--block-size", "480", "--out", folder.getFile().getFullPathName() });
 
     ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("in blocks of 480 samples, the display showing 2 s")) << run.output;
 
     for (const auto* mode : { "wave", "rms", "peak", "lissa" })
     {
@@ -79,6 +80,8 @@ TEST_F (DemoTest, BadInputGetsOneLineAndANonZeroExit)
         { { file ("empty.wav").getFullPathName() }, "holds no audio", 1 },
         { { "--block-size", "0" }, "--block-size needs a whole number from 16 to 8192", 2 },
         { { "--seconds", "two" }, "--seconds needs a length from 0.5 to 600 seconds", 2 },
+        { { "--window", "31" }, "--window needs a window from 0.5 to 30 seconds", 2 },
+        { { "--window", "0.4" }, "--window needs a window from 0.5 to 30 seconds", 2 },
         { { "--colour", "blue" }, "unknown option '--colour'", 2 },
         { { "--colour" }, "unknown option '--colour'", 2 },
         { { "--seconds", "2", "--bogus" }, "unknown option '--bogus'", 2 },

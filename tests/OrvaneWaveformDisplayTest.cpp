@@ -698,3 +698,312 @@ TEST (OrvaneWaveformDisplay, ZeroSizedDisplayPaintsNothing)
         EXPECT_EQ (image.getPixelAt (4, 4), untouched) << size.x << " x " << size.y;
     }
 }
+
+TEST (OrvaneDisplayGeometry, EveryValueIsAPointWhileNoColumnHoldsTwo)
+{
+    struct Case { int count, plotWidthPixels; bool everyValue; };
+    const Case cases[] = {
+        { 190, layoutPlotWidth, true },
+        { 521, layoutPlotWidth, true },
+        { 522, layoutPlotWidth, false },
+        { 16384, layoutPlotWidth, false },
+        { 2, 1, true },
+        { 3, 1, false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (geometry::drawsEveryValue (c.count, c.plotWidthPixels), c.everyValue) << c.count;
+}
+
+namespace
+{
+// Heights fall as keys rise, as on the display: key 0 at y = 100, key 100 at y = 0.
+float heightOfKey (float key)
+{
+    return 100.0f - key;
+}
+
+std::vector<geometry::ColumnSpan> spansOf (std::vector<float> oldestFirst, int plotWidthPixels)
+{
+    const std::vector<float> newestFirst (oldestFirst.rbegin(), oldestFirst.rend());
+    std::vector<geometry::ColumnSpan> spans;
+    geometry::traceColumnSpans (newestFirst, static_cast<int> (newestFirst.size()), plotWidthPixels,
+                                [] (float value) { return value; }, heightOfKey, spans);
+    return spans;
+}
+} // namespace
+
+TEST (OrvaneDisplayGeometry, ColumnSpansHoldEveryHeightTheLineReachesInTheColumn)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<float> oldestFirst;
+        int plotWidthPixels;
+        std::vector<geometry::ColumnSpan> spans;
+    };
+    const Case cases[] = {
+        // x = 0, 0.5, 1, 1.5, 2: the value at x = 2 belongs to the last column.
+        { "two per column", { 0.0f, 10.0f, 50.0f, 20.0f, 30.0f }, 2, { { 50.0f, 100.0f }, { 50.0f, 80.0f } } },
+        // x = 0, 2/3, 4/3, 2: the line from 10 to 70 crosses the boundary at x = 1 half way, at 40.
+        { "crossing between values", { 0.0f, 10.0f, 70.0f, 70.0f }, 2, { { 60.0f, 100.0f }, { 30.0f, 60.0f } } },
+        // x = 0, 4, 8: the columns between the values hold the line's slope.
+        { "fewer values than columns", { 0.0f, 80.0f, 0.0f }, 8,
+          { { 80.0f, 100.0f }, { 60.0f, 80.0f }, { 40.0f, 60.0f }, { 20.0f, 40.0f },
+            { 20.0f, 40.0f }, { 40.0f, 60.0f }, { 60.0f, 80.0f }, { 80.0f, 100.0f } } },
+        // Mixed signs of the slope inside one column: the extremes, not the ends, decide.
+        { "peak inside a column", { 5.0f, 95.0f, 5.0f, 5.0f, 5.0f }, 1, { { 5.0f, 95.0f } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto spans = spansOf (c.oldestFirst, c.plotWidthPixels);
+        ASSERT_EQ (spans.size(), c.spans.size()) << c.name;
+
+        for (size_t column = 0; column < spans.size(); ++column)
+        {
+            EXPECT_FLOAT_EQ (spans[column].top, c.spans[column].top) << c.name << ", column " << column;
+            EXPECT_FLOAT_EQ (spans[column].bottom, c.spans[column].bottom) << c.name << ", column " << column;
+        }
+    }
+}
+
+TEST (OrvaneDisplayGeometry, AOneValuePeakAmongThousandsReachesItsColumnOnly)
+{
+    constexpr int count = 16384;
+    constexpr int peakIndex = 8000; // not a multiple of the decimation's step of 15
+    std::vector<float> oldestFirst (count, 10.0f);
+    oldestFirst[peakIndex] = 90.0f;
+
+    const auto spans = spansOf (oldestFirst, layoutPlotWidth);
+    const auto peakColumn = static_cast<size_t> (peakIndex * layoutPlotWidth / (count - 1));
+
+    for (size_t column = 0; column < spans.size(); ++column)
+    {
+        EXPECT_FLOAT_EQ (spans[column].bottom, 90.0f) << column;
+        EXPECT_FLOAT_EQ (spans[column].top, column == peakColumn ? 10.0f : 90.0f) << column;
+    }
+}
+
+namespace
+{
+// The longest window the parameters allow, 300 s, asks for the most values a paint takes.
+constexpr float longestWindowSec = 30.0f;
+constexpr float longestWindowZoom = 0.1f;
+constexpr int mostValues = geometry::maxRequestCount;
+
+void showLongestWindow (FedDisplay& fed)
+{
+    fed.set ("window_sec", longestWindowSec);
+    fed.set ("zoom", longestWindowZoom);
+}
+
+// Blocks whose values differ from block to block and between the channels, so that every view draws
+// lines in all directions.
+void feedVaryingBlocks (OrvaneAudioProcessor& processor, int blocks)
+{
+    for (int block = 0; block < blocks; ++block)
+    {
+        const auto t = static_cast<float> (block);
+        engine_test::processConstant (processor, 0.8f * std::sin (0.37f * t), 0.3f + 0.6f * std::cos (0.23f * t) * std::sin (0.05f * t));
+    }
+}
+
+// The traces as the path through every value draws them: the snapshot's values as the points of one path
+// per channel, filled down to the bottom edge and stroked twice, or the figure of left against right.
+void paintPathThroughEveryValue (juce::Graphics& g, FedDisplay& fed, int mode, int width, int height)
+{
+    auto& processor = fed.processor;
+    const float w = static_cast<float> (width), h = static_cast<float> (height);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff101216), 0.0f, 0.0f, Palette::background, 0.0f, h, false));
+    g.fillAll();
+
+    std::vector<float> left, right;
+    const auto window = processor.apvts.getRawParameterValue ("window_sec")->load();
+    const auto zoom = processor.apvts.getRawParameterValue ("zoom")->load();
+    processor.copyHistory (geometry::requestCount (processor.getSampleRate(), processor.getBlockSize(), window, zoom), left, right);
+    const int count = static_cast<int> (left.size());
+    const int plotWidthPixels = geometry::plotWidth (width);
+
+    const auto stroke = [&] (const juce::Path& path, juce::Colour colour, float glowAlpha, float glowWidth, float alpha, float lineWidth) {
+        g.setColour (colour.withAlpha (glowAlpha));
+        g.strokePath (path, juce::PathStrokeType (glowWidth));
+        g.setColour (colour.withAlpha (alpha));
+        g.strokePath (path, juce::PathStrokeType (lineWidth));
+    };
+
+    if (mode == engine_test::lissa)
+    {
+        juce::Path figure;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto point = geometry::lissajousPoint (left[(size_t) i], right[(size_t) i], w, h);
+            i == 0 ? figure.startNewSubPath (point) : figure.lineTo (point);
+        }
+        stroke (figure, Palette::accent, 0.2f, 3.0f, 0.95f, 1.35f);
+    }
+    else
+    {
+        const auto y = [&] (float value) {
+            return mode == engine_test::wave ? geometry::waveY (value, h) : geometry::dbToY (geometry::levelDb (value), -60.0f, 6.0f, h);
+        };
+        juce::Path leftPath, rightPath;
+        for (int i = 0; i < count; ++i)
+        {
+            const float x = geometry::traceX (i, count, plotWidthPixels);
+            const auto oldestFirst = (size_t) (count - 1 - i);
+            i == 0 ? leftPath.startNewSubPath (x, y (left[oldestFirst])) : leftPath.lineTo (x, y (left[oldestFirst]));
+            i == 0 ? rightPath.startNewSubPath (x, y (right[oldestFirst])) : rightPath.lineTo (x, y (right[oldestFirst]));
+        }
+
+        for (const auto& [path, colour, alpha] : { std::tuple (leftPath, Palette::accent, 0.18f), std::tuple (rightPath, Palette::accentLight, 0.14f) })
+        {
+            juce::Path area (path);
+            area.lineTo (w, h);
+            area.lineTo (40.0f, h);
+            area.closeSubPath();
+            g.setGradientFill (juce::ColourGradient (colour.withAlpha (alpha), 40.0f, 0.0f, juce::Colours::transparentBlack, 40.0f, h, false));
+            g.fillPath (area);
+        }
+
+        stroke (leftPath, Palette::accent, 0.22f, 2.6f, 0.95f, 1.2f);
+        stroke (rightPath, Palette::accentLight, 0.2f, 2.6f, 0.9f, 1.2f);
+    }
+
+    g.setFont (makeMonoFont (10.0f));
+    g.setColour (Palette::accent);
+    g.drawText ("L", 44, height - 18, 12, 14, juce::Justification::centredLeft, true);
+    g.setColour (Palette::accentLight);
+    g.drawText ("R", 58, height - 18, 12, 14, juce::Justification::centredLeft, true);
+}
+
+// The level views' headroom marker with its labels, and their 0 dB line, at the default range.
+bool onLevelOverlay (int y)
+{
+    return (y >= 118 && y <= 158) || (y >= 34 && y <= 42);
+}
+
+testing::AssertionResult sameOutsideOverlays (const juce::Image& actual, const juce::Image& expected, bool levelView,
+                                              int tolerance)
+{
+    int differing = 0, largest = 0;
+    juce::String first;
+
+    for (int y = 0; y < actual.getHeight(); ++y)
+    {
+        for (int x = 0; x < actual.getWidth(); ++x)
+        {
+            const int distance = channelDistance (actual.getPixelAt (x, y), expected.getPixelAt (x, y));
+            if ((levelView && onLevelOverlay (y)) || distance <= tolerance)
+                continue;
+
+            largest = std::max (largest, distance);
+            if (differing++ == 0)
+                first << "(" << x << ", " << y << "): " << actual.getPixelAt (x, y).toDisplayString (true) << " instead of "
+                      << expected.getPixelAt (x, y).toDisplayString (true);
+        }
+    }
+
+    if (differing == 0)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << differing << " pixels differ, by up to " << largest << ", first at " << first;
+}
+} // namespace
+
+TEST (OrvaneWaveformDisplay, AtTheDefaultWindowEveryViewIsThePathThroughEveryValuePixelForPixel)
+{
+    for (const int mode : { engine_test::wave, engine_test::rms, engine_test::peak, engine_test::lissa })
+    {
+        FedDisplay fed;
+        fed.set ("display_mode", static_cast<float> (mode));
+        fed.set ("show_grid", 0.0f);
+        fed.set ("show_peak_hold", 0.0f);
+        fed.feed (0.0f, 0.0f, 1);
+        feedVaryingBlocks (fed.processor, blocksToFillDefaultWindow);
+
+        const auto image = fed.render();
+        const auto expected = paintedImage (layoutWidth, layoutHeightPixels, juce::Colours::black, [&] (juce::Graphics& g) {
+            paintPathThroughEveryValue (g, fed, mode, layoutWidth, layoutHeightPixels);
+        });
+
+        EXPECT_TRUE (sameOutsideOverlays (image, expected, geometry::isLevelMode (mode), 0)) << "mode " << mode;
+    }
+}
+
+TEST (OrvaneWaveformDisplay, AtTheLongestWindowASteadyTraceLooksAsAtTheDefaultWindow)
+{
+    struct Case { int mode; float left, right; };
+    const Case cases[] = {
+        { engine_test::wave, 0.5f, -0.3f },
+        { engine_test::rms, 0.5f, 0.05f },
+        { engine_test::peak, 0.25f, 0.7f },
+    };
+
+    for (const auto& c : cases)
+    {
+        FedDisplay longest, usual;
+        for (auto* fed : { &longest, &usual })
+            fed->set ("display_mode", static_cast<float> (c.mode));
+        showLongestWindow (longest);
+
+        // Long enough for the envelopes to settle at the whole of the longest window.
+        for (auto* fed : { &longest, &usual })
+            fed->feed (c.left, c.right, mostValues + 200);
+
+        // Where the trace starts, at the plot's left edge, the end of a stroke and the side of a band
+        // round a little differently; elsewhere the layers' 8-bit blending may differ by a few levels.
+        const auto rightOfTheEdge = juce::Rectangle<int> (layoutWidth, layoutHeightPixels).withTrimmedLeft (geometry::plotLeft + 1);
+        EXPECT_TRUE (sameOutsideOverlays (longest.render().getClippedImage (rightOfTheEdge),
+                                          usual.render().getClippedImage (rightOfTheEdge), false, 4))
+            << "mode " << c.mode;
+    }
+}
+
+TEST (OrvaneWaveformDisplay, AtTheLongestWindowTheLissajousFigureLooksAsAtTheDefaultWindow)
+{
+    // Silence, then a steady value pair: a line from the centre out to the pair's point.
+    FedDisplay longest, usual;
+    for (auto* fed : { &longest, &usual })
+        fed->set ("display_mode", static_cast<float> (engine_test::lissa));
+    showLongestWindow (longest);
+    longest.feed (0.0f, 0.0f, mostValues);
+    engine_test::processConstant (longest.processor, 0.5f, -0.3f, 100);
+    usual.feed (0.5f, -0.3f, 100);
+
+    // The ends of the line are cut square to the axis it is walked along, not to the line: the few
+    // pixels around them differ. Along its sides the coverage of a pixel is measured across that axis
+    // rather than as the area inside the stroke, within a few levels of it.
+    auto image = longest.render(), expected = usual.render();
+    for (auto* picture : { &image, &expected })
+    {
+        juce::Graphics g (*picture);
+        g.setColour (juce::Colours::magenta);
+        g.fillRect (juce::Rectangle<int> (280 - 3, 209 - 3, 7, 7));
+        g.fillRect (juce::Rectangle<int> (368 - 3, 262 - 3, 7, 7));
+    }
+    EXPECT_TRUE (sameOutsideOverlays (image, expected, false, 8));
+    EXPECT_TRUE (isBluish (image.getPixelAt (340, 245))); // on the line towards (0.5, -0.3), right and down
+}
+
+TEST (OrvaneWaveformDisplay, AtTheLongestWindowAPeakOfOneBlockIsDrawnInItsColumn)
+{
+    // The peak is the 8000th of 16384 values, oldest first: at x = 40 + 8000 x 520 / 16383, in pixel
+    // column 293. Neither 8000 nor the neighbouring columns' values lie on the decimation's step of 15.
+    const int peakX = 293;
+    const int newerBlocks = mostValues - 1 - 8000;
+
+    FedDisplay fed;
+    fed.set ("display_mode", static_cast<float> (engine_test::wave));
+    fed.set ("show_fill", 0.0f);
+    showLongestWindow (fed);
+    fed.feed (0.0f, 0.0f, mostValues);
+    engine_test::processConstant (fed.processor, 0.9f, -0.9f);
+    engine_test::processConstant (fed.processor, 0.0f, 0.0f, newerBlocks);
+    const auto image = fed.render();
+
+    const int leftPeakY = 21, rightPeakY = 396; // +0.9 and -0.9
+    EXPECT_TRUE (isBluish (image.getPixelAt (peakX, leftPeakY)));
+    EXPECT_TRUE (isBluish (image.getPixelAt (peakX, rightPeakY)));
+    EXPECT_TRUE (isBackground (image, peakX - 2, leftPeakY));
+    EXPECT_TRUE (isBackground (image, peakX + 2, rightPeakY));
+}

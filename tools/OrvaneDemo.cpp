@@ -23,14 +23,16 @@ constexpr double defaultSeconds = 6.0;
 constexpr double lowestSampleRate = 8000.0, highestSampleRate = 384000.0;
 constexpr int smallestBlock = 16, largestBlock = 8192;
 constexpr double shortestSignal = 0.5, longestSignal = 600.0;
+constexpr double defaultWindow = 2.0, shortestWindow = 0.5, longestWindow = 30.0;
 constexpr int exitBadOption = 2, exitBadInput = 1;
 
 const char* const usage =
-    "usage: orvane-demo [FILE] [--sample-rate HZ] [--block-size N] [--seconds S] [--out DIR]\n"
+    "usage: orvane-demo [FILE] [--sample-rate HZ] [--block-size N] [--seconds S] [--window S] [--out DIR]\n"
     "  FILE            a WAV, AIFF or FLAC file (default: the built-in stereo test signal)\n"
     "  --sample-rate   rate of the built-in signal, 8000 to 384000 (default 48000)\n"
     "  --block-size    samples per processed block, 16 to 8192 (default 512)\n"
     "  --seconds       length of the built-in signal, 0.5 to 600 (default 6)\n"
+    "  --window        seconds of history the display shows, 0.5 to 30 (default 2)\n"
     "  --out           folder for the pictures (default orvane-demo)\n";
 
 const char* const modeNames[] { "wave", "rms", "peak", "lissa" };
@@ -43,6 +45,7 @@ struct Options
     int blockSize = defaultBlockSize;
     double seconds = defaultSeconds;
     bool rateOrLengthGiven = false;
+    double windowSeconds = defaultWindow;
     juce::File outputFolder = juce::File::getCurrentWorkingDirectory().getChildFile ("orvane-demo");
 };
 
@@ -163,7 +166,7 @@ std::optional<double> parseNumber (const juce::String& text)
 }
 
 // Every option takes a value; --help is answered before options are parsed.
-const juce::StringArray optionsTakingAValue { "--sample-rate", "--block-size", "--seconds", "--out" };
+const juce::StringArray optionsTakingAValue { "--sample-rate", "--block-size", "--seconds", "--window", "--out" };
 
 // Called with one of optionsTakingAValue.
 std::optional<Failure> parseOptionValue (Options& options, const juce::String& option, const juce::String& value)
@@ -190,6 +193,13 @@ std::optional<Failure> parseOptionValue (Options& options, const juce::String& o
         if (! number || *number != std::floor (*number) || *number < smallestBlock || *number > largestBlock)
             return badValue ("a whole number from 16 to 8192");
         options.blockSize = (int) *number;
+        return std::nullopt;
+    }
+    else if (option == "--window")
+    {
+        if (! number || *number < shortestWindow || *number > longestWindow)
+            return badValue ("a window from 0.5 to 30 seconds");
+        options.windowSeconds = *number;
         return std::nullopt;
     }
     else
@@ -277,10 +287,10 @@ struct Readings
     float highestPeakLeft = 0.0f, highestPeakRight = 0.0f;
 };
 
-void selectDisplayMode (OrvaneAudioProcessor& processor, int mode)
+void setParameter (OrvaneAudioProcessor& processor, const char* id, double value)
 {
-    if (auto* parameter = processor.apvts.getParameter ("display_mode"))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) mode));
+    if (auto* parameter = processor.apvts.getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) value));
 }
 
 // Plays the whole source through the processor while a fresh editor is refreshed thirty times
@@ -374,15 +384,16 @@ std::optional<Failure> runDemo (const Options& options)
         return Failure { "cannot create the folder '" + options.outputFolder.getFullPathName() + "'", exitBadInput };
 
     std::cout << "ORVANE demo: " << source->description() << " at " << source->sampleRate() << " Hz in blocks of "
-              << options.blockSize << " samples\n";
+              << options.blockSize << " samples, the display showing " << options.windowSeconds << " s\n";
 
     OrvaneAudioProcessor processor;
     Readings readings;
+    setParameter (processor, "window_sec", options.windowSeconds);
 
     for (int mode = 0; mode < (int) std::size (modeNames); ++mode)
     {
         readings = {};
-        selectDisplayMode (processor, mode);
+        setParameter (processor, "display_mode", mode);
         const auto picture = playThroughEditor (processor, *source, options.blockSize, readings);
         const auto file = options.outputFolder.getChildFile (juce::String ("orvane-") + modeNames[mode] + ".png");
 

@@ -6,7 +6,15 @@
 // the cost per frame, each block is timed on its own for the tail a host's deadline has to allow for.
 // With --editor-contention (under a display, such as xvfb-run's) it times ORVANE alone, automated,
 // while the message thread opens and closes its editor, against the same run with no editor.
+// With --editor-refresh (under a display too) it measures what the open editor costs the process
+// outside the audio thread per screen update, in every view at the default and the longest window,
+// beside a plain component of the editor's size repainted as often.
 #include "TestEnvironment.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
+#include <pthread.h>
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -14,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -581,7 +590,289 @@ private:
     int editorOpenings = 0;
 };
 
+// Screen updates as the display server sees them: every drawing into any window damages the root
+// window, and the damage of one update arrives within a few milliseconds, well apart from the next.
+class ScreenUpdates
+{
+public:
+    static constexpr unsigned long updateGapMilliseconds = 5;
+
+    ScreenUpdates() : listener ([this] { listen(); }) {}
+
+    ~ScreenUpdates()
+    {
+        stopped = true;
+        listener.join();
+    }
+
+    int count() const { return updates.load(); }
+    clockid_t listenerClock() { return clockOf (listener); }
+
+    static clockid_t clockOf (std::thread& thread)
+    {
+        clockid_t clock {};
+        pthread_getcpuclockid (thread.native_handle(), &clock);
+        return clock;
+    }
+
+private:
+    void listen()
+    {
+        auto* display = XOpenDisplay (nullptr);
+        int eventBase = 0, errorBase = 0;
+        if (display == nullptr || ! XDamageQueryExtension (display, &eventBase, &errorBase))
+        {
+            std::fprintf (stderr, "no display with the DAMAGE extension\n");
+            return;
+        }
+
+        const auto damage = XDamageCreate (display, DefaultRootWindow (display), XDamageReportRawRectangles);
+        XFlush (display);
+        pollfd connection { ConnectionNumber (display), POLLIN, 0 };
+        Time last = 0;
+
+        while (! stopped)
+        {
+            poll (&connection, 1, 100);
+            while (XPending (display) > 0)
+            {
+                XEvent event;
+                XNextEvent (display, &event);
+                if (event.type != eventBase + XDamageNotify)
+                    continue;
+                const auto time = reinterpret_cast<XDamageNotifyEvent*> (&event)->timestamp;
+                if (last == 0 || time - last >= updateGapMilliseconds)
+                    ++updates;
+                last = time;
+            }
+        }
+
+        XDamageDestroy (display, damage);
+        XCloseDisplay (display);
+    }
+
+    std::atomic<int> updates { 0 };
+    std::atomic<bool> stopped { false };
+    std::thread listener;
+};
+
+// The floor any editor of this size pays with JUCE's software renderer: an 800 x 480 component that
+// repaints a gradient and one 560-point path thirty times a second.
+class PlainComponent : public juce::Component, private juce::Timer
+{
+public:
+    static constexpr int width = 800, height = 480, pathPoints = 560, refreshRateHz = 30;
+
+    PlainComponent()
+    {
+        setOpaque (true);
+        setSize (width, height);
+        for (int i = 0; i < pathPoints; ++i)
+        {
+            const juce::Point<float> point { (float) i * width / (pathPoints - 1), height * (0.5f - 0.4f * std::sin ((float) i * 0.05f)) };
+            i == 0 ? path.startNewSubPath (point) : path.lineTo (point);
+        }
+        startTimerHz (refreshRateHz);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff101216), 0.0f, 0.0f, juce::Colour (0xff0a0a0b), 0.0f, height, false));
+        g.fillAll();
+        g.setColour (juce::Colour (0xff378add));
+        g.strokePath (path, juce::PathStrokeType (1.2f));
+    }
+
+private:
+    void timerCallback() override { repaint(); }
+
+    juce::Path path;
+};
+
+// ORVANE played at real-time pace (48 kHz in blocks of 512, a 1 kHz tone at -6 dBFS left and -12 dBFS
+// right) while a window stays open for a while: the plain component, or ORVANE's editor in one view at
+// one window length. After every change of view or window the audio thread first runs as many blocks as
+// the longest window holds at full speed, so that the history the editor draws is full of the view's
+// values. The process's processor time less the audio thread's and the update counter's is what the
+// open window costs, with what ORVANE's message thread costs when idle; each case of a round is measured
+// beside the plain component's figure of the same round.
+class EditorRefresh
+{
+public:
+    static constexpr int blockSize = 512;
+    static constexpr int rounds = 3;
+    static constexpr int settleMilliseconds = 1500;
+    static constexpr int measureMilliseconds = 6000;
+    static constexpr int closedMilliseconds = 300;
+    static constexpr int blocksToFillLongestWindow = 3000;
+    static constexpr float toneHz = 1000.0f, leftGain = 0.5f, rightGain = 0.25f;
+
+    explicit EditorRefresh (juce::AudioPluginInstance& pluginToRun) : plugin (pluginToRun)
+    {
+        for (auto* parameter : plugin.getParameters())
+        {
+            if (parameter->getName (64) == "Display Mode")
+                modeParameter = parameter;
+            else if (parameter->getName (64) == "Window")
+                windowParameter = parameter;
+        }
+    }
+
+    bool run()
+    {
+        if (modeParameter == nullptr || windowParameter == nullptr)
+        {
+            std::fprintf (stderr, "ORVANE's view and window parameters were not found\n");
+            return false;
+        }
+
+        plugin.prepareToPlay (sampleRate, blockSize);
+        std::thread audio ([this] { playAtRealTimePace(); });
+        audioClock = ScreenUpdates::clockOf (audio);
+        TestEnvironment::pumpMessages (settleMilliseconds);
+
+        for (int round = 0; round < rounds; ++round)
+            for (const auto& subject : subjects())
+                results[subject.name].push_back (measure (subject));
+
+        stopped = true;
+        audio.join();
+        print();
+        return true;
+    }
+
+private:
+    struct Subject
+    {
+        std::string name;
+        int view; // -1: the plain component
+        float windowSeconds;
+    };
+
+    struct Figures
+    {
+        double coreShare, updatesPerSecond, millisecondsPerUpdate;
+    };
+
+    static std::vector<Subject> subjects()
+    {
+        std::vector<Subject> list { { "plain component", -1, 2.0f } };
+        const char* const views[] { "WAVE", "RMS", "PEAK", "LISSA" };
+        for (int view = 0; view < 4; ++view)
+            for (const float window : { 2.0f, 30.0f })
+                list.push_back ({ std::string (views[view]) + (window > 2.0f ? " 30 s" : " 2 s"), view, window });
+        return list;
+    }
+
+    void playAtRealTimePace()
+    {
+        juce::AudioBuffer<float> block (numChannels, blockSize);
+        juce::MidiBuffer midi;
+        const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+            std::chrono::duration<double> (blockSize / sampleRate));
+        auto next = std::chrono::steady_clock::now();
+        std::int64_t frame = 0;
+
+        while (! stopped)
+        {
+            for (int i = 0; i < blockSize; ++i, ++frame)
+            {
+                const auto phase = (float) std::fmod ((double) frame * toneHz / sampleRate, 1.0) * juce::MathConstants<float>::twoPi;
+                block.setSample (0, i, leftGain * std::sin (phase));
+                block.setSample (1, i, rightGain * std::sin (phase));
+            }
+            plugin.processBlock (block, midi);
+
+            if (blocksToRunAtOnce > 0)
+            {
+                --blocksToRunAtOnce;
+                next = std::chrono::steady_clock::now();
+                continue;
+            }
+            next += period;
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    static double secondsOnClock (clockid_t clock) { return secondsOf (clock); }
+
+    double outsideAudioSeconds()
+    {
+        return secondsOf (CLOCK_PROCESS_CPUTIME_ID) - secondsOnClock (audioClock) - secondsOnClock (updates.listenerClock());
+    }
+
+    Figures measure (const Subject& subject)
+    {
+        std::unique_ptr<juce::Component> window;
+        if (subject.view < 0)
+        {
+            window = std::make_unique<PlainComponent>();
+        }
+        else
+        {
+            modeParameter->setValueNotifyingHost ((float) subject.view / 3.0f);
+            windowParameter->setValueNotifyingHost (juce::NormalisableRange<float> (0.5f, 30.0f, 0.01f, 0.5f).convertTo0to1 (subject.windowSeconds));
+            blocksToRunAtOnce = blocksToFillLongestWindow;
+            window.reset (plugin.createEditorIfNeeded());
+        }
+
+        window->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        window->setVisible (true);
+        TestEnvironment::pumpMessages (settleMilliseconds);
+
+        const double processorStart = outsideAudioSeconds(), wallStart = wallSeconds();
+        const int updatesStart = updates.count();
+        TestEnvironment::pumpMessages (measureMilliseconds);
+        const double processor = outsideAudioSeconds() - processorStart, wall = wallSeconds() - wallStart;
+        const int counted = updates.count() - updatesStart;
+
+        window.reset();
+        TestEnvironment::pumpMessages (closedMilliseconds);
+        return { 100.0 * processor / wall, counted / wall, counted > 0 ? 1.0e3 * processor / counted : 0.0 };
+    }
+
+    void print() const
+    {
+        std::printf ("\nORVANE at real-time pace, %d samples a block; processor time outside the audio thread while one "
+                     "window is open, %d rounds of %d s each\n",
+                     blockSize, rounds, measureMilliseconds / 1000);
+        std::printf ("%-16s %14s %14s %14s %18s\n", "window", "% of a core", "updates / s", "ms / update", "x plain / update");
+        const auto& floor = results.at ("plain component");
+        for (const auto& subject : subjects())
+        {
+            const auto& figures = results.at (subject.name);
+            std::vector<double> share, rate, perUpdate, ratio;
+            for (std::size_t round = 0; round < figures.size(); ++round)
+            {
+                share.push_back (figures[round].coreShare);
+                rate.push_back (figures[round].updatesPerSecond);
+                perUpdate.push_back (figures[round].millisecondsPerUpdate);
+                ratio.push_back (figures[round].millisecondsPerUpdate / floor[round].millisecondsPerUpdate);
+            }
+            std::printf ("%-16s %14.1f %14.1f %14.2f %18.2f\n", subject.name.c_str(), medianOf (share), medianOf (rate),
+                         medianOf (perUpdate), medianOf (ratio));
+        }
+        std::printf ("medians over the rounds; x plain: each round's figure over the plain component's of the same round\n");
+    }
+
+    static double medianOf (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        return values.size() % 2 == 1 ? values[values.size() / 2] : (values[values.size() / 2 - 1] + values[values.size() / 2]) * 0.5;
+    }
+
+    juce::AudioPluginInstance& plugin;
+    juce::AudioProcessorParameter* modeParameter = nullptr;
+    juce::AudioProcessorParameter* windowParameter = nullptr;
+    ScreenUpdates updates;
+    clockid_t audioClock {};
+    std::atomic<int> blocksToRunAtOnce { 0 };
+    std::atomic<bool> stopped { false };
+    std::map<std::string, std::vector<Figures>> results;
+};
+
 const char* const editorContentionOption = "--editor-contention";
+const char* const editorRefreshOption = "--editor-refresh";
 
 // Takes the option out of the arguments, so that the benchmark library does not see it.
 bool takeOption (int& argc, char** argv, const char* option)
@@ -594,6 +885,18 @@ bool takeOption (int& argc, char** argv, const char* option)
             return true;
         }
     return false;
+}
+
+int runEditorRefresh()
+{
+    TestEnvironment::createWindowManagerAtoms();
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::VST3PluginFormat vst3;
+    auto orvane = instantiate (vst3, orvaneBundle());
+    if (orvane == nullptr)
+        return 1;
+
+    return EditorRefresh (*orvane).run() ? 0 : 1;
 }
 
 int runEditorContention()
@@ -614,6 +917,8 @@ int main (int argc, char** argv)
 {
     if (takeOption (argc, argv, editorContentionOption))
         return runEditorContention();
+    if (takeOption (argc, argv, editorRefreshOption))
+        return runEditorRefresh();
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
