@@ -33,7 +33,8 @@ using namespace Steinberg;
 
 // A host's stream over bytes in memory. Each read hands over at most `largestRead` bytes and each write
 // takes at most `largestWrite` (0: as many as asked; negative: none); `reportedReadCount`, when set, is
-// the count every read reports instead of the bytes it copied, as a broken host stream might.
+// the count every read reports instead of the bytes it copied, as a broken host stream might; with
+// `leavesWriteCountUnset` a write answers without saying how much it took, as some hosts' streams do.
 class HostStream final : public IBStream, public ISizeableStream
 {
 public:
@@ -43,6 +44,7 @@ public:
         int32 largestRead = 0;
         int32 largestWrite = 0;
         std::optional<int32> reportedReadCount;
+        bool leavesWriteCountUnset = false;
     };
 
     explicit HostStream (Behaviour behaviourToUse, std::vector<char> bytes = {})
@@ -90,7 +92,7 @@ public:
         data.resize (std::max (data.size(), position + count));
         std::copy (bytes, bytes + count, data.begin() + (std::ptrdiff_t) position);
         position += count;
-        if (numBytesWritten != nullptr)
+        if (numBytesWritten != nullptr && ! behaviour.leavesWriteCountUnset)
             *numBytesWritten = (int32) count;
         return kResultOk;
     }
@@ -259,6 +261,19 @@ TEST_F (Vst3StateStream, ASaveTheStreamTakesNoneOfFails)
     HostStream full ({ true, 0, -1, std::nullopt });
     EXPECT_EQ (component.getState (&full), kResultFalse);
     EXPECT_EQ (full.contents().getSize(), 0u);
+}
+
+// A stream that takes every byte without saying how many is saved to whole, as it always was.
+TEST_F (Vst3StateStream, ASaveToAStreamThatLeavesItsCountUnsetIsWhole)
+{
+    const auto state = changedState();
+    auto& component = newComponent();
+    HostStream changed ({}, bytesOf (state));
+    ASSERT_EQ (component.setState (&changed), kResultTrue);
+
+    HostStream silent ({ true, 0, 0, std::nullopt, true });
+    EXPECT_EQ (component.getState (&silent), kResultOk);
+    EXPECT_EQ (silent.contents(), state);
 }
 
 // Far larger than any state the plug-in writes: refused whole, the state as it was.
