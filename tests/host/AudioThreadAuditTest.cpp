@@ -259,20 +259,6 @@ INSTANTIATE_TEST_SUITE_P (Cases, AudioThreadAudit, testing::ValuesIn (everyCase(
 
 namespace
 {
-// The module loaded by JUCE's own host, whose editor window embeds the plug-in's editor and runs its
-// message loop on this thread, as a DAW's does.
-std::unique_ptr<juce::AudioPluginInstance> loadWithJuce()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, ModuleUnderTest::bundlePath());
-    if (found.size() != 1)
-        return nullptr;
-
-    juce::String error;
-    return format.createInstanceFromDescription (*found[0], sampleRate, largestBlock, error);
-}
-
 // The audio component behind JUCE's hosted instance, which this test drives itself.
 Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
 {
@@ -320,7 +306,9 @@ TEST (AudioThreadAuditWithEditor, CallsPerBlockWhileEveryParameterIsAutomated)
     constexpr auto blockDuration = std::chrono::microseconds (static_cast<long long> (blockSize * 1.0e6 / sampleRate));
     constexpr int measuredBlocks = 100;
 
-    const auto instance = loadWithJuce();
+    // JUCE's own host embeds the plug-in's editor in its window and runs its message loop on this
+    // thread, as a DAW's does.
+    const auto instance = ModuleUnderTest::loadWithJuce (sampleRate, largestBlock);
     ASSERT_NE (instance, nullptr);
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
@@ -332,14 +320,7 @@ TEST (AudioThreadAuditWithEditor, CallsPerBlockWhileEveryParameterIsAutomated)
     ASSERT_NE (component, nullptr);
     const auto processor = queryAs<Vst::IAudioProcessor> (*component);
     ASSERT_NE (processor, nullptr);
-    auto arrangement = Vst::SpeakerArr::kStereo;
-    ASSERT_EQ (processor->setBusArrangements (&arrangement, 1, &arrangement, 1), kResultTrue);
-    ASSERT_EQ (component->activateBus (Vst::kAudio, Vst::kInput, 0, true), kResultOk);
-    ASSERT_EQ (component->activateBus (Vst::kAudio, Vst::kOutput, 0, true), kResultOk);
-    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, largestBlock, sampleRate };
-    ASSERT_EQ (processor->setupProcessing (setup), kResultOk);
-    ASSERT_EQ (component->setActive (true), kResultOk);
-    processor->setProcessing (true);
+    ASSERT_NO_FATAL_FAILURE (startProcessing (*component, *processor, 2, largestBlock, sampleRate));
 
     HostBlocks blocks { 2, blockSize, sampleRate };
     blocks.play();

@@ -61,19 +61,6 @@ juce::uint32 vst3ParameterId (const char* id)
     return hash & 0x7FFFFFFFu;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> loadModule()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, ModuleUnderTest::bundlePath());
-
-    if (found.size() != 1)
-        return nullptr;
-
-    juce::String error;
-    return format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
-}
-
 TEST (HostedInstance, AnchorsTheParameterIdRule)
 {
     EXPECT_EQ (vst3ParameterId ("display_mode"), 1615069952u);
@@ -83,7 +70,7 @@ TEST (HostedInstance, AnchorsTheParameterIdRule)
 // the plug-in deliberately has none of its own.
 TEST (HostedInstance, ListsTheThirteenParametersInOrderThenTheWrappersBypass)
 {
-    const auto instance = loadModule();
+    const auto instance = ModuleUnderTest::loadWithJuce (sampleRate, blockSize);
     ASSERT_NE (instance, nullptr);
     const auto& hosted = instance->getParameters();
     ASSERT_EQ (static_cast<size_t> (hosted.size()), parameters.size() + 1);
@@ -106,8 +93,8 @@ TEST (HostedInstance, ListsTheThirteenParametersInOrderThenTheWrappersBypass)
 
 TEST (HostedInstance, StateSavedThroughTheModuleRestoresIntoASecondInstance)
 {
-    const auto saving = loadModule();
-    const auto restoring = loadModule();
+    const auto saving = ModuleUnderTest::loadWithJuce (sampleRate, blockSize);
+    const auto restoring = ModuleUnderTest::loadWithJuce (sampleRate, blockSize);
     ASSERT_NE (saving, nullptr);
     ASSERT_NE (restoring, nullptr);
 
@@ -133,7 +120,7 @@ TEST (HostedInstance, StateSavedThroughTheModuleRestoresIntoASecondInstance)
 // A host opens and closes the plug-in's window while its audio thread keeps processing.
 TEST (HostedInstance, OpensItsFixedSizeEditorRepeatedlyWhileAudioIsProcessed)
 {
-    const auto instance = loadModule();
+    const auto instance = ModuleUnderTest::loadWithJuce (sampleRate, blockSize);
     ASSERT_NE (instance, nullptr);
     instance->prepareToPlay (sampleRate, blockSize);
 

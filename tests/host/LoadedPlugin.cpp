@@ -75,16 +75,22 @@ std::vector<Vst::ParamID> LoadedPlugin::automatableParameters() const
     return ids;
 }
 
-void LoadedPlugin::startProcessing (int32 numChannels, int32 largestBlock, double sampleRate)
+void startProcessing (Vst::IComponent& component, Vst::IAudioProcessor& processor, int32 numChannels,
+                      int32 largestBlock, double sampleRate)
 {
     auto arrangement = numChannels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
-    ASSERT_EQ (processor->setBusArrangements (&arrangement, 1, &arrangement, 1), kResultTrue);
-    ASSERT_EQ (component->activateBus (Vst::kAudio, Vst::kInput, 0, true), kResultOk);
-    ASSERT_EQ (component->activateBus (Vst::kAudio, Vst::kOutput, 0, true), kResultOk);
+    ASSERT_EQ (processor.setBusArrangements (&arrangement, 1, &arrangement, 1), kResultTrue);
+    ASSERT_EQ (component.activateBus (Vst::kAudio, Vst::kInput, 0, true), kResultOk);
+    ASSERT_EQ (component.activateBus (Vst::kAudio, Vst::kOutput, 0, true), kResultOk);
     Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, largestBlock, sampleRate };
-    ASSERT_EQ (processor->setupProcessing (setup), kResultOk);
-    ASSERT_EQ (component->setActive (true), kResultOk);
-    processor->setProcessing (true);
+    ASSERT_EQ (processor.setupProcessing (setup), kResultOk);
+    ASSERT_EQ (component.setActive (true), kResultOk);
+    processor.setProcessing (true);
+}
+
+void LoadedPlugin::startProcessing (int32 numChannels, int32 largestBlock, double sampleRate)
+{
+    ::startProcessing (*component, *processor, numChannels, largestBlock, sampleRate);
 }
 
 void LoadedPlugin::stopProcessing()

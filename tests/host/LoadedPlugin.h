@@ -15,6 +15,11 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include <memory>
 #include <vector>
 
+// On the caller's thread, as a DAW prepares a plug-in before its audio thread starts: main buses of one or
+// two channels each way, 32-bit samples, blocks of at most largestBlock.
+void startProcessing (Steinberg::Vst::IComponent& component, Steinberg::Vst::IAudioProcessor& processor,
+                      Steinberg::int32 numChannels, Steinberg::int32 largestBlock, double sampleRate);
+
 // The module's audio component and its controller, made, initialised and connected to each other as a
 // DAW does on loading the plug-in.
 class LoadedPlugin : public testing::Test
@@ -29,8 +34,6 @@ protected:
     // The parameters a DAW offers to automate: all but the wrapper's bypass and program switches.
     std::vector<Steinberg::Vst::ParamID> automatableParameters() const;
 
-    // On the test's own thread, as a DAW prepares a plug-in before its audio thread starts: main buses of
-    // one or two channels each way, 32-bit samples, blocks of at most largestBlock.
     void startProcessing (Steinberg::int32 numChannels, Steinberg::int32 largestBlock, double sampleRate);
     void stopProcessing();
 

@@ -13,4 +13,16 @@ juce::String binaryPath()
     const auto placeInBundle = juce::File { ORVANE_VST3_BINARY }.getRelativePathFrom (juce::File { ORVANE_VST3_BUNDLE });
     return juce::File { bundlePath() }.getChildFile (placeInBundle).getFullPathName();
 }
+
+std::unique_ptr<juce::AudioPluginInstance> loadWithJuce (double sampleRate, int blockSize)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundlePath());
+    if (found.size() != 1)
+        return nullptr;
+
+    juce::String error;
+    return format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+}
 } // namespace ModuleUnderTest

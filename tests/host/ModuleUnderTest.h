@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 // The module these tests load: the one this build made, or the bundle named by the environment
 // variable ORVANE_VST3_BUNDLE (an absolute path), such as the copy unpacked from the Debian package.
@@ -11,4 +11,8 @@ juce::String bundlePath();
 
 // The shared object inside that bundle, at the place it has in the built bundle.
 juce::String binaryPath();
+
+// That module's plug-in, loaded and prepared by JUCE's own VST3 host; null if the bundle holds not
+// exactly one.
+std::unique_ptr<juce::AudioPluginInstance> loadWithJuce (double sampleRate, int blockSize);
 } // namespace ModuleUnderTest
