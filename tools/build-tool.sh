@@ -1,5 +1,5 @@
 # Sourced by the scripts that build a tool from its unmodified sources in the shared folder beside the
-# repository (tools/validate.sh, tools/editorhost.sh), from the repository's top folder, with tools_dir
+# repository (tools/validate.sh, tools/editorhost.sh, tests/windows/editorhost-rounds.sh), from the repository's top folder, with tools_dir
 # set to the folder the tools are built in:
 #   build_tool NAME SOURCE TARGET [CMAKE ARGUMENTS...]
 # configures (once) SOURCE in tools_dir/NAME and builds TARGET, its output in tools_dir/NAME-build.log,

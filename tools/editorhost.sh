@@ -7,7 +7,7 @@
 # does and requires a clean exit (tools/editorhost/drive.py says how). One line says how many rounds were
 # clean and how long they took; the output of failed rounds is kept in a log.
 # The host is built first, if needed, from the SDK's unmodified sources in the shared folder beside the
-# repository (tools/editorhost/CMakeLists.txt), into ORVANE_EDITORHOST_DIR (default: build/editorhost).
+# repository (tools/vst3sdk), into ORVANE_EDITORHOST_DIR (default: build/editorhost).
 # --host runs another host instead, such as a Windows editorhost under tools/wine-run.sh (the module's
 # path is added as its last argument); --display uses that X display, which must have no window
 # manager, instead of a virtual display of the script's own; --screenshot keeps the editor as the last
@@ -39,7 +39,8 @@ cd "$(dirname "$0")/.."
 
 if [ ${#host_command[@]} -eq 0 ]; then
     . ./tools/build-tool.sh
-    build_tool editorhost "$PWD/tools/editorhost" editorhost -DVST3_SDK_SOURCE_DIR="$(realpath ..)/shared/vst3sdk-3.7.14"
+    build_tool editorhost "$PWD/tools/vst3sdk" editorhost -DVST3_SDK_SOURCE_DIR="$(realpath ..)/shared/vst3sdk-3.7.14" \
+        -DORVANE_SDK_HOSTING_EXAMPLES=ON
     host_command=("$tools_dir/editorhost/bin/Release/editorhost")
 fi
 

@@ -52,7 +52,7 @@ if [ "$windows" -eq 1 ]; then
     ./tools/setup-windows.sh
     windows_build=(-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake"
                    -DORVANE_WINDOWS_PREFIX="$PWD/build-windows-deps/prefix")
-    build_tool vst3sdk "$PWD/tools/vst3-validator-windows" validator -DVST3_SDK_SOURCE_DIR="$sdk_source" \
+    build_tool vst3sdk "$PWD/tools/vst3sdk" validator -DVST3_SDK_SOURCE_DIR="$sdk_source" \
         "${windows_build[@]}"
     build_tool pluginval "$PWD/tools/pluginval" pluginval -DPLUGINVAL_SOURCE_DIR="$pluginval_source" \
         "${windows_build[@]}"

@@ -20,24 +20,11 @@ driver=build-windows/tests/windows/orvane_editorhost_driver.exe
 [ -f "$driver" ] || { echo "no $driver: build the target orvane_editorhost_driver in build-windows" >&2; exit 2; }
 
 # ---- editorhost, built once -----------------------------------------------------------------------
-build_dir="$PWD/build-windows/editorhost"
-build_log="$PWD/build-windows/editorhost-build.log"
-editorhost="$build_dir/bin/editorhost.exe"
-if [ ! -f "$editorhost" ]; then
-    launchers=()
-    if command -v ccache > /dev/null; then
-        export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(realpath ..)}"
-        launchers=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    fi
-    if ! { cmake -S tools/vst3-editorhost-windows -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
-               -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
-               -DVST3_SDK_SOURCE_DIR="$(realpath ..)/shared/vst3sdk-3.7.14" "${launchers[@]}" \
-           && cmake --build "$build_dir" --target editorhost -j"$(nproc)"; } > "$build_log" 2>&1; then
-        cat "$build_log" >&2
-        echo "building editorhost for Windows failed (log: $build_log)" >&2
-        exit 1
-    fi
-fi
+tools_dir="$PWD/build-windows"
+source tools/build-tool.sh
+build_tool editorhost "$PWD/tools/vst3sdk" editorhost -DVST3_SDK_SOURCE_DIR="$(realpath ..)/shared/vst3sdk-3.7.14" \
+    -DORVANE_SDK_HOSTING_EXAMPLES=ON -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake"
+editorhost="$tools_dir/editorhost/bin/editorhost.exe"
 
 # ---- The rounds, in one Wine session ---------------------------------------------------------------
 export WINEPREFIX="${WINEPREFIX:-$PWD/build-windows/wine}"
