@@ -305,6 +305,31 @@ void fillBackground (juce::Graphics& g, const Frame& frame)
     g.fillAll();
 }
 
+// The frame's size in the physical pixels of a context of that pixel scale.
+juce::Point<int> physicalSize (const Frame& frame, float scale)
+{
+    return { juce::roundToInt (frame.right() * scale), juce::roundToInt (frame.bottom() * scale) };
+}
+
+// The copy lands on whole physical pixels, where the gradient's opaque colours replace what lay there
+// exactly as the gradient fill would have.
+void drawBackground (juce::Graphics& g, OrvaneDisplayBackground& background, const Frame& frame)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto size = physicalSize (frame, scale);
+
+    if (background.scale != scale || background.image.getBounds().getBottomRight() != size)
+    {
+        background.image = juce::Image (juce::Image::ARGB, size.x, size.y, true, juce::SoftwareImageType());
+        background.scale = scale;
+        juce::Graphics cache (background.image);
+        cache.addTransform (juce::AffineTransform::scale (scale));
+        fillBackground (cache, frame);
+    }
+
+    g.drawImageTransformed (background.image, juce::AffineTransform::scale (1.0f / scale));
+}
+
 void drawPlotLine (juce::Graphics& g, const Frame& frame, float y, float thickness)
 {
     g.drawLine (static_cast<float> (plotLeft), y, frame.right(), y, thickness);
@@ -728,10 +753,10 @@ int longFigureStepWidth (const Frame& frame)
 
 // Glow and line share their colour, so the line drawn over the glow is that colour at the opacity of
 // both layers together: 1 - (1 - glow alpha x glow coverage) x (1 - line alpha x line coverage). The
-// figure image takes that colour and opacity in every pixel, so that one plain image draw shows both
-// layers: filling the colour through a mask instead would first turn every change of the mask's level
-// along a row into an edge of an edge table.
-void paintFigure (juce::Image& figure, const juce::Image& glowMask, const juce::Image& lineMask)
+// figure image takes that colour and opacity in every pixel of the area, so that one plain image draw
+// shows both layers: filling the colour through a mask instead would first turn every change of the
+// mask's level along a row into an edge of an edge table.
+void paintFigure (juce::Image& figure, const juce::Image& glowMask, const juce::Image& lineMask, juce::Rectangle<int> area)
 {
     std::array<juce::PixelARGB, 256> shades;
     for (size_t level = 0; level < shades.size(); ++level)
@@ -742,13 +767,13 @@ void paintFigure (juce::Image& figure, const juce::Image& glowMask, const juce::
     const juce::Image::BitmapData line (lineMask, juce::Image::BitmapData::readOnly);
     const float glowAlpha = lissajousStroke.glowAlpha / 255.0f, lineAlpha = lissajousStroke.lineAlpha / 255.0f;
 
-    for (int y = 0; y < target.height; ++y)
+    for (int y = area.getY(); y < area.getBottom(); ++y)
     {
         auto* targetRow = reinterpret_cast<juce::PixelARGB*> (target.getLinePointer (y));
         const auto* glowRow = glow.getLinePointer (y);
         const auto* lineRow = line.getLinePointer (y);
 
-        for (int x = 0; x < target.width; ++x)
+        for (int x = area.getX(); x < area.getRight(); ++x)
         {
             const float clear = (1.0f - glowAlpha * glowRow[x]) * (1.0f - lineAlpha * lineRow[x]);
             targetRow[x] = shades[static_cast<size_t> ((1.0f - clear) * 255.0f + 0.5f)];
@@ -757,14 +782,15 @@ void paintFigure (juce::Image& figure, const juce::Image& glowMask, const juce::
 }
 
 // The figure's glow and line as coverage in two masks of the component's physical pixels, drawn as one
-// image of the strokes' colour.
+// image of the strokes' colour. Only the area the lines can reach is shaded and drawn: the clip to it,
+// in the component's whole pixels, decides which physical pixels the draw takes from the image.
 void coverLissajousFigure (juce::Graphics& g, OrvaneDisplayBuffers& buffers, int count, const Frame& frame)
 {
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const int maskWidth = juce::roundToInt (frame.right() * scale);
-    const int maskHeight = juce::roundToInt (frame.bottom() * scale);
+    const auto [maskWidth, maskHeight] = physicalSize (frame, scale);
     prepareMask (buffers.glowMask, maskWidth, maskHeight);
     prepareMask (buffers.lineMask, maskWidth, maskHeight);
+    juce::Point<float> lowest, highest;
 
     {
         juce::Image::BitmapData glowPixels (buffers.glowMask, juce::Image::BitmapData::readWrite);
@@ -774,6 +800,8 @@ void coverLissajousFigure (juce::Graphics& g, OrvaneDisplayBuffers& buffers, int
         juce::Point<float> previous;
 
         forEachLissajousPoint (buffers, count, frame, longFigureStepWidth (frame), [&] (int index, juce::Point<float> point) {
+            lowest = index > 0 ? juce::Point<float> (std::min (lowest.x, point.x), std::min (lowest.y, point.y)) : point;
+            highest = index > 0 ? juce::Point<float> (std::max (highest.x, point.x), std::max (highest.y, point.y)) : point;
             point *= scale;
             if (index > 0)
                 coverLine (glow, line, previous, point, stroke.glowWidth * scale, stroke.lineWidth * scale);
@@ -781,10 +809,18 @@ void coverLissajousFigure (juce::Graphics& g, OrvaneDisplayBuffers& buffers, int
         });
     }
 
+    // A line's stroke reaches at most half its width times the square root of two across its axis.
+    const auto shown = juce::Rectangle<float> (lowest, highest).expanded (lissajousStroke.glowWidth + 1.0f).getSmallestIntegerContainer()
+                           .getIntersection ({ frame.width, frame.height });
+    const auto shaded = (shown.toFloat() * scale).getSmallestIntegerContainer().getIntersection ({ maskWidth, maskHeight });
+
     if (buffers.figure.getWidth() != maskWidth || buffers.figure.getHeight() != maskHeight)
         buffers.figure = juce::Image (juce::Image::ARGB, maskWidth, maskHeight, false, juce::SoftwareImageType());
 
-    paintFigure (buffers.figure, buffers.glowMask, buffers.lineMask);
+    paintFigure (buffers.figure, buffers.glowMask, buffers.lineMask, shaded);
+
+    const juce::Graphics::ScopedSaveState keepClip (g);
+    g.reduceClipRegion (shown);
     g.drawImageTransformed (buffers.figure, juce::AffineTransform::scale (1.0f / scale));
 }
 
@@ -849,7 +885,7 @@ void OrvaneWaveformDisplay::paint (juce::Graphics& g)
         return;
 
     const Frame frame { getWidth(), getHeight(), plotWidth (getWidth()) };
-    fillBackground (g, frame);
+    drawBackground (g, background, frame);
 
     const auto settings = readSettings (audioProcessor.apvts);
     const bool levelView = isLevelMode (settings.mode);

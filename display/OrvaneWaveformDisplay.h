@@ -180,10 +180,18 @@ struct OrvaneDisplayBuffers
     juce::Image glowMask, lineMask, figure;
 };
 
+// The background gradient is the same on every paint of one size and pixel scale: drawn once into an
+// image of the physical pixels, it is then copied on each paint instead of worked out pixel by pixel.
+struct OrvaneDisplayBackground
+{
+    juce::Image image;
+    float scale = 0.0f;
+};
+
 // The editor's main display: the recent history in WAVE, RMS, PEAK or LISSA mode, drawn from
-// scratch on every paint from the processor's parameters and a fresh copy of its history. The
-// members below the processor carry no drawing from one paint to the next: they only keep their
-// storage, so that painting thirty times a second does not allocate it anew each time.
+// scratch on every paint from the processor's parameters and a fresh copy of its history. Of the
+// members below the processor only the background carries drawing from one paint to the next; the
+// buffers keep their storage alone, so that painting thirty times a second does not allocate it anew.
 class OrvaneWaveformDisplay : public juce::Component
 {
 public:
@@ -196,6 +204,7 @@ private:
     OrvaneAudioProcessor& audioProcessor;
 
     OrvaneDisplayBuffers buffers;
+    OrvaneDisplayBackground background;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaneWaveformDisplay)
 };

@@ -680,6 +680,39 @@ TEST (OrvaneWaveformDisplay, NarrowOrEmptyDisplaysStillPaintBackgroundAndLegend)
     EXPECT_TRUE (anyDrawnIn (emptyImage, leftLegendLetter));
 }
 
+// The background is drawn once for a size and pixel scale and copied on later paints: after every
+// change of either, each paint must still show exactly the gradient a fill of that frame gives.
+TEST (OrvaneWaveformDisplay, EveryPaintShowsTheBackgroundGradientExactlyAfterResizesAndScaleChanges)
+{
+    FedDisplay fed;
+    fed.set ("display_mode", 0.0f); // no history: WAVE draws the background and the legend alone
+
+    struct Case { int height; float scale; };
+    for (const auto [height, scale] : { Case { layoutHeightPixels, 1.0f }, Case { layoutHeightPixels, 1.0f }, Case { 300, 1.0f },
+                                        Case { 300, 2.0f }, Case { layoutHeightPixels, 2.0f }, Case { layoutHeightPixels, 1.0f } })
+    {
+        const auto paintScaled = [&] (auto&& paint) {
+            return paintedImage (juce::roundToInt (layoutWidth * scale), juce::roundToInt (height * scale), juce::Colours::magenta,
+                                 [&] (juce::Graphics& g) {
+                                     g.addTransform (juce::AffineTransform::scale (scale));
+                                     paint (g);
+                                 });
+        };
+        fed.display.setSize (layoutWidth, height);
+        const auto image = paintScaled ([&] (juce::Graphics& g) { fed.display.paint (g); });
+        const auto expected = paintScaled ([&] (juce::Graphics& g) {
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0xff101216), 0.0f, 0.0f, Palette::background, 0.0f,
+                                                     static_cast<float> (height), false));
+            g.fillAll();
+        });
+
+        // Everything above the legend's letters.
+        const auto above = image.getBounds().withBottom (juce::roundToInt ((height - 18) * scale));
+        EXPECT_TRUE (sameImages (image.getClippedImage (above), expected.getClippedImage (above)))
+            << "height " << height << " at scale " << scale;
+    }
+}
+
 TEST (OrvaneWaveformDisplay, ZeroSizedDisplayPaintsNothing)
 {
     const juce::Colour untouched { 0xffff00ff };

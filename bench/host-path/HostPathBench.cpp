@@ -695,7 +695,8 @@ private:
 // the longest window holds at full speed, so that the history the editor draws is full of the view's
 // values. The process's processor time less the audio thread's and the update counter's is what the
 // open window costs, with what ORVANE's message thread costs when idle; each case of a round is measured
-// beside the plain component's figure of the same round.
+// beside the plain component's figure of the same round. A case with no window open at all gives that
+// idle cost alone.
 class EditorRefresh
 {
 public:
@@ -742,10 +743,12 @@ public:
     }
 
 private:
+    static constexpr int plainComponent = -1, noWindow = -2;
+
     struct Subject
     {
         std::string name;
-        int view; // -1: the plain component
+        int view; // an editor view, or plainComponent or noWindow
         float windowSeconds;
     };
 
@@ -756,7 +759,7 @@ private:
 
     static std::vector<Subject> subjects()
     {
-        std::vector<Subject> list { { "plain component", -1, 2.0f } };
+        std::vector<Subject> list { { "no window", noWindow, 2.0f }, { "plain component", plainComponent, 2.0f } };
         const char* const views[] { "WAVE", "RMS", "PEAK", "LISSA" };
         for (int view = 0; view < 4; ++view)
             for (const float window : { 2.0f, 30.0f })
@@ -804,11 +807,11 @@ private:
     Figures measure (const Subject& subject)
     {
         std::unique_ptr<juce::Component> window;
-        if (subject.view < 0)
+        if (subject.view == plainComponent)
         {
             window = std::make_unique<PlainComponent>();
         }
-        else
+        else if (subject.view != noWindow)
         {
             modeParameter->setValueNotifyingHost ((float) subject.view / 3.0f);
             windowParameter->setValueNotifyingHost (juce::NormalisableRange<float> (0.5f, 30.0f, 0.01f, 0.5f).convertTo0to1 (subject.windowSeconds));
@@ -816,8 +819,11 @@ private:
             window.reset (plugin.createEditorIfNeeded());
         }
 
-        window->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        window->setVisible (true);
+        if (window != nullptr)
+        {
+            window->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+            window->setVisible (true);
+        }
         TestEnvironment::pumpMessages (settleMilliseconds);
 
         const double processorStart = outsideAudioSeconds(), wallStart = wallSeconds();
@@ -834,7 +840,7 @@ private:
     void print() const
     {
         std::printf ("\nORVANE at real-time pace, %d samples a block; processor time outside the audio thread while one "
-                     "window is open, %d rounds of %d s each\n",
+                     "window or none is open, %d rounds of %d s each\n",
                      blockSize, rounds, measureMilliseconds / 1000);
         std::printf ("%-16s %14s %14s %14s %18s\n", "window", "% of a core", "updates / s", "ms / update", "x plain / update");
         const auto& floor = results.at ("plain component");
@@ -849,8 +855,11 @@ private:
                 perUpdate.push_back (figures[round].millisecondsPerUpdate);
                 ratio.push_back (figures[round].millisecondsPerUpdate / floor[round].millisecondsPerUpdate);
             }
-            std::printf ("%-16s %14.1f %14.1f %14.2f %18.2f\n", subject.name.c_str(), medianOf (share), medianOf (rate),
-                         medianOf (perUpdate), medianOf (ratio));
+            if (subject.view == noWindow)
+                std::printf ("%-16s %14.1f %14.1f %14s %18s\n", subject.name.c_str(), medianOf (share), medianOf (rate), "-", "-");
+            else
+                std::printf ("%-16s %14.1f %14.1f %14.2f %18.2f\n", subject.name.c_str(), medianOf (share), medianOf (rate),
+                             medianOf (perUpdate), medianOf (ratio));
         }
         std::printf ("medians over the rounds; x plain: each round's figure over the plain component's of the same round\n");
     }
