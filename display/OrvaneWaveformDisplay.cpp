@@ -666,36 +666,22 @@ struct CoverageMask
     // as it does where one stroked path crosses itself.
     static void raise (juce::uint8* pixel, float coverage)
     {
-        const auto level = static_cast<juce::uint8> (coverage * 255.0f + 0.5f);
-        if (*pixel < level)
-            *pixel = level;
+        *pixel = std::max (*pixel, static_cast<juce::uint8> (coverage * 255.0f + 0.5f));
     }
 
     // Covers [low, high) across the axis that is not walked, at one step along the walked one, each
     // pixel by the share of it inside, times the share of the step the line covers.
     void coverAcross (bool walkingRows, int step, float low, float high, float share)
     {
-        const int across = walkingRows ? width : height;
         const int acrossStride = walkingRows ? 1 : lineStride;
         auto* const start = walkingRows ? data + step * lineStride : data + step;
-        const int firstPixel = floorToInt (low);
-        const int lastPixel = floorToInt (high);
+        const int lastPixel = std::min (floorToInt (high), (walkingRows ? width : height) - 1);
 
-        if (firstPixel == lastPixel)
+        for (int pixel = std::max (floorToInt (low), 0); pixel <= lastPixel; ++pixel)
         {
-            if (firstPixel >= 0 && firstPixel < across)
-                raise (start + firstPixel * acrossStride, (high - low) * share);
-            return;
+            const auto edge = static_cast<float> (pixel);
+            raise (start + pixel * acrossStride, (std::min (high, edge + 1.0f) - std::max (low, edge)) * share);
         }
-
-        if (firstPixel >= 0 && firstPixel < across)
-            raise (start + firstPixel * acrossStride, (static_cast<float> (firstPixel + 1) - low) * share);
-
-        for (int pixel = std::max (firstPixel + 1, 0); pixel < std::min (lastPixel, across); ++pixel)
-            raise (start + pixel * acrossStride, share);
-
-        if (lastPixel >= 0 && lastPixel < across)
-            raise (start + lastPixel * acrossStride, (high - static_cast<float> (lastPixel)) * share);
     }
 };
 
