@@ -312,7 +312,8 @@ juce::Point<int> physicalSize (const Frame& frame, float scale)
 }
 
 // The copy lands on whole physical pixels, where the gradient's opaque colours replace what lay there
-// exactly as the gradient fill would have.
+// exactly as the gradient fill would have. Held without alpha, they are stored in place, where pixels
+// with an alpha channel would each be blended.
 void drawBackground (juce::Graphics& g, OrvaneDisplayBackground& background, const Frame& frame)
 {
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
@@ -320,7 +321,7 @@ void drawBackground (juce::Graphics& g, OrvaneDisplayBackground& background, con
 
     if (background.scale != scale || background.image.getBounds().getBottomRight() != size)
     {
-        background.image = juce::Image (juce::Image::ARGB, size.x, size.y, true, juce::SoftwareImageType());
+        background.image = juce::Image (juce::Image::RGB, size.x, size.y, true, juce::SoftwareImageType());
         background.scale = scale;
         juce::Graphics cache (background.image);
         cache.addTransform (juce::AffineTransform::scale (scale));
