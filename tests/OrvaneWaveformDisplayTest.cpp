@@ -994,28 +994,36 @@ TEST (OrvaneWaveformDisplay, AtTheLongestWindowASteadyTraceLooksAsAtTheDefaultWi
 
 TEST (OrvaneWaveformDisplay, AtTheLongestWindowTheLissajousFigureLooksAsAtTheDefaultWindow)
 {
-    // Silence, then a steady value pair: a line from the centre out to the pair's point.
-    FedDisplay longest, usual;
-    for (auto* fed : { &longest, &usual })
-        fed->set ("display_mode", static_cast<float> (engine_test::lissa));
-    showLongestWindow (longest);
-    longest.feed (0.0f, 0.0f, mostValues);
-    engine_test::processConstant (longest.processor, 0.5f, -0.3f, 100);
-    usual.feed (0.5f, -0.3f, 100);
-
-    // The ends of the line are cut square to the axis it is walked along, not to the line: the few
-    // pixels around them differ. Along its sides the coverage of a pixel is measured across that axis
-    // rather than as the area inside the stroke, within a few levels of it.
-    auto image = longest.render(), expected = usual.render();
-    for (auto* picture : { &image, &expected })
+    // Silence, then a steady value pair: a line from the centre out to the pair's point. Level and upright
+    // lines have glows reaching past the rows or the columns their points span.
+    struct Case { float left, right; };
+    for (const auto [left, right] : { Case { 0.5f, -0.3f }, Case { 0.5f, 0.0f }, Case { 0.0f, 0.4f } })
     {
-        juce::Graphics g (*picture);
-        g.setColour (juce::Colours::magenta);
-        g.fillRect (juce::Rectangle<int> (280 - 3, 209 - 3, 7, 7));
-        g.fillRect (juce::Rectangle<int> (368 - 3, 262 - 3, 7, 7));
+        FedDisplay longest, usual;
+        for (auto* fed : { &longest, &usual })
+            fed->set ("display_mode", static_cast<float> (engine_test::lissa));
+        showLongestWindow (longest);
+        longest.feed (0.0f, 0.0f, mostValues);
+        engine_test::processConstant (longest.processor, left, right, 100);
+        usual.feed (left, right, 100);
+
+        // The ends of the line are cut square to the axis it is walked along, not to the line: the few
+        // pixels around them differ. Along its sides the coverage of a pixel is measured across that axis
+        // rather than as the area inside the stroke, within a few levels of it.
+        const auto centre = geometry::lissajousPoint (0.0f, 0.0f, layoutWidth, layoutHeightPixels);
+        const auto end = geometry::lissajousPoint (left, right, layoutWidth, layoutHeightPixels);
+        auto image = longest.render(), expected = usual.render();
+        for (auto* picture : { &image, &expected })
+        {
+            juce::Graphics g (*picture);
+            g.setColour (juce::Colours::magenta);
+            for (const auto point : { centre, end })
+                g.fillRect (juce::Rectangle<int> (7, 7).withCentre (point.roundToInt()));
+        }
+        EXPECT_TRUE (sameOutsideOverlays (image, expected, false, 8)) << left << ", " << right;
+        const auto middle = (centre + end) * 0.5f;
+        EXPECT_TRUE (isBluish (image.getPixelAt (juce::roundToInt (middle.x), juce::roundToInt (middle.y)))) << left << ", " << right;
     }
-    EXPECT_TRUE (sameOutsideOverlays (image, expected, false, 8));
-    EXPECT_TRUE (isBluish (image.getPixelAt (340, 245))); // on the line towards (0.5, -0.3), right and down
 }
 
 TEST (OrvaneWaveformDisplay, AtTheLongestWindowAPeakOfOneBlockIsDrawnInItsColumn)
