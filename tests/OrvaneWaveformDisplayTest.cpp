@@ -688,28 +688,28 @@ TEST (OrvaneWaveformDisplay, EveryPaintShowsTheBackgroundGradientExactlyAfterRes
     fed.set ("display_mode", 0.0f); // no history: WAVE draws the background and the legend alone
 
     struct Case { int height; float scale; };
-    for (const auto [height, scale] : { Case { layoutHeightPixels, 1.0f }, Case { layoutHeightPixels, 1.0f }, Case { 300, 1.0f },
-                                        Case { 300, 2.0f }, Case { layoutHeightPixels, 2.0f }, Case { layoutHeightPixels, 1.0f } })
+    for (const auto& c : { Case { layoutHeightPixels, 1.0f }, Case { layoutHeightPixels, 1.0f }, Case { 300, 1.0f },
+                           Case { 300, 2.0f }, Case { layoutHeightPixels, 2.0f }, Case { layoutHeightPixels, 1.0f } })
     {
+        const auto height = static_cast<float> (c.height);
         const auto paintScaled = [&] (auto&& paint) {
-            return paintedImage (juce::roundToInt (layoutWidth * scale), juce::roundToInt (height * scale), juce::Colours::magenta,
-                                 [&] (juce::Graphics& g) {
-                                     g.addTransform (juce::AffineTransform::scale (scale));
+            return paintedImage (juce::roundToInt (static_cast<float> (layoutWidth) * c.scale), juce::roundToInt (height * c.scale),
+                                 juce::Colours::magenta, [&] (juce::Graphics& g) {
+                                     g.addTransform (juce::AffineTransform::scale (c.scale));
                                      paint (g);
                                  });
         };
-        fed.display.setSize (layoutWidth, height);
+        fed.display.setSize (layoutWidth, c.height);
         const auto image = paintScaled ([&] (juce::Graphics& g) { fed.display.paint (g); });
         const auto expected = paintScaled ([&] (juce::Graphics& g) {
-            g.setGradientFill (juce::ColourGradient (juce::Colour (0xff101216), 0.0f, 0.0f, Palette::background, 0.0f,
-                                                     static_cast<float> (height), false));
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0xff101216), 0.0f, 0.0f, Palette::background, 0.0f, height, false));
             g.fillAll();
         });
 
         // Everything above the legend's letters.
-        const auto above = image.getBounds().withBottom (juce::roundToInt ((height - 18) * scale));
+        const auto above = image.getBounds().withBottom (juce::roundToInt ((height - 18.0f) * c.scale));
         EXPECT_TRUE (sameImages (image.getClippedImage (above), expected.getClippedImage (above)))
-            << "height " << height << " at scale " << scale;
+            << "height " << c.height << " at scale " << c.scale;
     }
 }
 
