@@ -305,12 +305,16 @@ struct FedDisplay
     }
 };
 
+// The display's background: a gradient from its top edge down to its bottom edge.
+juce::ColourGradient backgroundGradient (float height)
+{
+    return { juce::Colour (0xff101216), 0.0f, 0.0f, juce::Colour (0xff0a0a0b), 0.0f, height, false };
+}
+
 // The display's background gradient, sampled at the centre of a pixel row.
 juce::Colour backgroundAt (int y, int height)
 {
-    const juce::ColourGradient gradient (juce::Colour (0xff101216), 0.0f, 0.0f, juce::Colour (0xff0a0a0b), 0.0f,
-                                         static_cast<float> (height), false);
-    return gradient.getColourAtPosition ((y + 0.5) / height);
+    return backgroundGradient (static_cast<float> (height)).getColourAtPosition ((y + 0.5) / height);
 }
 
 bool isBackground (const juce::Image& image, int x, int y)
@@ -702,7 +706,7 @@ TEST (OrvaneWaveformDisplay, EveryPaintShowsTheBackgroundGradientExactlyAfterRes
         fed.display.setSize (layoutWidth, c.height);
         const auto image = paintScaled ([&] (juce::Graphics& g) { fed.display.paint (g); });
         const auto expected = paintScaled ([&] (juce::Graphics& g) {
-            g.setGradientFill (juce::ColourGradient (juce::Colour (0xff101216), 0.0f, 0.0f, Palette::background, 0.0f, height, false));
+            g.setGradientFill (backgroundGradient (height));
             g.fillAll();
         });
 
@@ -848,7 +852,7 @@ void paintPathThroughEveryValue (juce::Graphics& g, FedDisplay& fed, int mode, i
 {
     auto& processor = fed.processor;
     const float w = static_cast<float> (width), h = static_cast<float> (height);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff101216), 0.0f, 0.0f, Palette::background, 0.0f, h, false));
+    g.setGradientFill (backgroundGradient (h));
     g.fillAll();
 
     std::vector<float> left, right;
