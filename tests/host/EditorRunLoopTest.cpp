@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The editor on a Linux host's run loop, through the VST3 interfaces alone, as a host not built with
 // JUCE opens it: the module must leave nothing registered with the run loop once its view is gone, or
-// the host later calls into a handler that was deleted, or into a module that was unloaded.
+// the host later calls into a handler that was deleted, or into a module that was unloaded; and while
+// other views of the module stay open, they must stay on their loop, or their windows freeze.
 #include "ModuleUnderTest.h"
 #include "Vst3Module.h"
 
@@ -23,7 +24,9 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <memory>
+#include <numeric>
 #include <ostream>
 #include <set>
 #include <string>
@@ -99,24 +102,42 @@ public:
 
     void runFor (std::chrono::milliseconds duration)
     {
+        runLoopsFor ({ this }, duration);
+    }
+
+    // Calls each handler whose file descriptor has something to read, once; true if any was called.
+    bool dispatchOnce()
+    {
+        // A handler may register and unregister while it runs: it is called from a copy.
+        const auto current = registrations;
+        auto anyCalled = false;
+
+        for (const auto& [handler, fd] : current)
+        {
+            pollfd readable { fd, POLLIN, 0 };
+
+            if (poll (&readable, 1, 0) > 0)
+            {
+                handler->onFDIsSet (fd);
+                ++handlerCalls;
+                anyCalled = true;
+            }
+        }
+
+        return anyCalled;
+    }
+
+    // Several loops on the host's one thread, each given its turn, as a host with a window per loop does.
+    static void runLoopsFor (const std::vector<OneAtATimeRunLoop*>& loops, std::chrono::milliseconds duration)
+    {
         const auto end = std::chrono::steady_clock::now() + duration;
 
         while (std::chrono::steady_clock::now() < end)
         {
-            // A handler may register and unregister while it runs: it is called from a copy.
-            const auto current = registrations;
             auto anyCalled = false;
 
-            for (const auto& [handler, fd] : current)
-            {
-                pollfd readable { fd, POLLIN, 0 };
-
-                if (poll (&readable, 1, 0) > 0)
-                {
-                    handler->onFDIsSet (fd);
-                    anyCalled = true;
-                }
-            }
+            for (auto* loop : loops)
+                anyCalled = loop->dispatchOnce() || anyCalled;
 
             if (! anyCalled)
                 juce::Thread::sleep (1);
@@ -124,11 +145,13 @@ public:
     }
 
     const std::vector<Registration>& current() const { return registrations; }
+    int callsMade() const { return handlerCalls; }
     size_t distinctDescriptorsEverRegistered() const { return everRegistered.size(); }
 
 private:
     std::vector<Registration> registrations;
     std::set<Linux::FileDescriptor> everRegistered;
+    int handlerCalls = 0;
 };
 
 // The window the host embeds the editor in, offering the host's run loop as a frame does.
@@ -203,33 +226,33 @@ void PrintTo (FrameCleared when, std::ostream* stream)
     *stream << nameOf (when);
 }
 
-class EditorOnHostRunLoop : public testing::TestWithParam<FrameCleared>
+// One instance of the plug-in as a host makes it: its component and controller, initialised and
+// connected, so that the controller reaches the plug-in, and so its editor; taken down in reverse.
+class PluginInstance
 {
-protected:
-    void SetUp() override
+public:
+    explicit PluginInstance (IPluginFactory& factory)
+        : component (createInstance<Vst::IComponent> (factory, componentClassId.toTUID())),
+          controller (createInstance<Vst::IEditController> (factory, controllerClassId.toTUID()))
     {
-        ASSERT_TRUE (parent.isOpen()) << "no X display";
-        ASSERT_NE (module.getFactory(), nullptr) << "no factory from " << ModuleUnderTest::binaryPath();
+        if (component == nullptr || controller == nullptr
+            || component->initialize (nullptr) != kResultOk || controller->initialize (nullptr) != kResultOk)
+            return;
 
-        component = createInstance<Vst::IComponent> (*module.getFactory(), componentClassId.toTUID());
-        controller = createInstance<Vst::IEditController> (*module.getFactory(), controllerClassId.toTUID());
-        ASSERT_NE (component, nullptr);
-        ASSERT_NE (controller, nullptr);
-        ASSERT_EQ (component->initialize (nullptr), kResultOk);
-        ASSERT_EQ (controller->initialize (nullptr), kResultOk);
-
-        // The controller reaches the plug-in, and so its editor, through the connection.
         componentPoint = queryAs<Vst::IConnectionPoint> (*component);
         controllerPoint = queryAs<Vst::IConnectionPoint> (*controller);
-        ASSERT_NE (componentPoint, nullptr);
-        ASSERT_NE (controllerPoint, nullptr);
+
+        if (componentPoint == nullptr || controllerPoint == nullptr)
+            return;
+
         componentPoint->connect (controllerPoint);
         controllerPoint->connect (componentPoint);
+        ready = true;
     }
 
-    void TearDown() override
+    ~PluginInstance()
     {
-        if (componentPoint != nullptr && controllerPoint != nullptr)
+        if (ready)
         {
             componentPoint->disconnect (controllerPoint);
             controllerPoint->disconnect (componentPoint);
@@ -243,23 +266,55 @@ protected:
 
         if (component != nullptr)
             component->terminate();
-
-        controller = nullptr;
-        component = nullptr;
     }
+
+    bool isReady() const { return ready; }
+    Vst::IEditController& getController() const { return *controller; }
+
+private:
+    IPtr<Vst::IComponent> component;
+    IPtr<Vst::IEditController> controller;
+    IPtr<Vst::IConnectionPoint> componentPoint, controllerPoint;
+    bool ready = false;
+};
+
+// Takes the view down as a host does when its window closes, clearing the frame when the host would.
+void closeView (IPtr<IPlugView>& view, FrameCleared when)
+{
+    if (when == FrameCleared::beforeRemoved)
+        view->setFrame (nullptr);
+
+    EXPECT_EQ (view->removed(), kResultOk);
+
+    if (when == FrameCleared::afterRemoved)
+        view->setFrame (nullptr);
+
+    view = nullptr;
+}
+
+class EditorOnHostRunLoop : public testing::TestWithParam<FrameCleared>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (parent.isOpen()) << "no X display";
+        ASSERT_NE (module.getFactory(), nullptr) << "no factory from " << ModuleUnderTest::binaryPath();
+        instance = std::make_unique<PluginInstance> (*module.getFactory());
+        ASSERT_TRUE (instance->isReady());
+    }
+
+    void TearDown() override { instance = nullptr; }
 
     OneAtATimeRunLoop runLoop;
     HostFrame frame { runLoop };
     ParentWindow parent;
     Vst3Module module;
-    IPtr<Vst::IComponent> component;
-    IPtr<Vst::IEditController> controller;
-    IPtr<Vst::IConnectionPoint> componentPoint, controllerPoint;
+    std::unique_ptr<PluginInstance> instance;
 };
 
 TEST_P (EditorOnHostRunLoop, LeavesNoRegistrationOnceItsViewIsReleased)
 {
-    auto view = adopt (controller->createView (Vst::ViewType::kEditor));
+    auto view = adopt (instance->getController().createView (Vst::ViewType::kEditor));
     ASSERT_NE (view, nullptr);
     ASSERT_EQ (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID), kResultTrue);
 
@@ -276,15 +331,7 @@ TEST_P (EditorOnHostRunLoop, LeavesNoRegistrationOnceItsViewIsReleased)
     EXPECT_GE (runLoop.current().size(), 2u);
     EXPECT_GE (runLoop.distinctDescriptorsEverRegistered(), 2u);
 
-    if (GetParam() == FrameCleared::beforeRemoved)
-        view->setFrame (nullptr);
-
-    EXPECT_EQ (view->removed(), kResultOk);
-
-    if (GetParam() == FrameCleared::afterRemoved)
-        view->setFrame (nullptr);
-
-    view = nullptr;
+    closeView (view, GetParam());
 
     EXPECT_TRUE (runLoop.current().empty()) << runLoop.current().size() << " registrations left with the run loop";
 }
@@ -293,4 +340,173 @@ INSTANTIATE_TEST_SUITE_P (Hosts,
                           EditorOnHostRunLoop,
                           testing::Values (FrameCleared::beforeRemoved, FrameCleared::afterRemoved),
                           [] (const auto& test) { return std::string { nameOf (test.param) }; });
+
+// Several editors at once, one per instance as on several tracks: each in a window of its own, all on
+// the host's one loop or each window on a loop of its own.
+enum class Loops
+{
+    shared,
+    separate
+};
+
+struct Arrangement
+{
+    size_t views;
+    Loops loops;
+    FrameCleared frameCleared;
+};
+
+std::string nameOf (const Arrangement& arrangement)
+{
+    return std::to_string (arrangement.views) + (arrangement.loops == Loops::shared ? "ViewsOnOneLoop_" : "ViewsOnTheirOwnLoops_")
+         + nameOf (arrangement.frameCleared);
+}
+
+void PrintTo (const Arrangement& arrangement, std::ostream* stream)
+{
+    *stream << nameOf (arrangement);
+}
+
+// How long the host runs its loops before it looks at what they did: long enough for several of the
+// editors' refreshes, each of which wakes the module's message queue.
+constexpr auto liveCheckTime = std::chrono::milliseconds (200);
+
+class EditorsOnHostRunLoops : public testing::TestWithParam<Arrangement>
+{
+protected:
+    struct HostWindow
+    {
+        explicit HostWindow (OneAtATimeRunLoop& loopIn) : loop (loopIn), frame (loopIn) {}
+
+        OneAtATimeRunLoop& loop;
+        HostFrame frame;
+        ParentWindow parent;
+        IPtr<IPlugView> view;
+    };
+
+    void SetUp() override
+    {
+        ASSERT_NE (module.getFactory(), nullptr) << "no factory from " << ModuleUnderTest::binaryPath();
+        const auto shared = GetParam().loops == Loops::shared;
+        loops.resize (shared ? 1 : GetParam().views);
+
+        for (size_t i = 0; i < GetParam().views; ++i)
+        {
+            instances.push_back (std::make_unique<PluginInstance> (*module.getFactory()));
+            ASSERT_TRUE (instances.back()->isReady());
+            windows.push_back (std::make_unique<HostWindow> (loops[shared ? 0 : i]));
+            ASSERT_TRUE (windows.back()->parent.isOpen()) << "no X display";
+        }
+    }
+
+    void TearDown() override
+    {
+        for (auto& window : windows)
+            if (window->view != nullptr)
+                closeView (window->view, GetParam().frameCleared);
+
+        windows.clear();
+        instances.clear();
+    }
+
+    void openView (size_t index)
+    {
+        auto& window = *windows[index];
+        window.view = adopt (instances[index]->getController().createView (Vst::ViewType::kEditor));
+        ASSERT_NE (window.view, nullptr);
+        ASSERT_EQ (window.view->setFrame (&window.frame), kResultOk);
+        ASSERT_EQ (window.view->attached (window.parent.handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    }
+
+    // The loops that still serve an open window, each once.
+    std::vector<OneAtATimeRunLoop*> loopsOfOpenWindows() const
+    {
+        std::vector<OneAtATimeRunLoop*> open;
+
+        for (const auto& window : windows)
+            if (window->view != nullptr && std::find (open.begin(), open.end(), &window->loop) == open.end())
+                open.push_back (&window->loop);
+
+        return open;
+    }
+
+    static size_t registrationsWith (const std::vector<OneAtATimeRunLoop*>& someLoops)
+    {
+        return std::accumulate (someLoops.begin(), someLoops.end(), size_t { 0 },
+                                [] (size_t sum, const OneAtATimeRunLoop* loop) { return sum + loop->current().size(); });
+    }
+
+    static int callsMadeBy (const std::vector<OneAtATimeRunLoop*>& someLoops)
+    {
+        return std::accumulate (someLoops.begin(), someLoops.end(), 0,
+                                [] (int sum, const OneAtATimeRunLoop* loop) { return sum + loop->callsMade(); });
+    }
+
+    // The windows still open must be served by their own loops alone: the module stays registered
+    // with one of them (its X connection and its message queue at least) and its handler is called.
+    void expectOpenWindowsLive()
+    {
+        const auto open = loopsOfOpenWindows();
+        const auto callsBefore = callsMadeBy (open);
+        OneAtATimeRunLoop::runLoopsFor (open, liveCheckTime);
+
+        EXPECT_GE (registrationsWith (open), 2u) << "the open windows' loops lost the module's registrations";
+        EXPECT_GT (callsMadeBy (open), callsBefore) << "no handler call on the open windows' loops";
+    }
+
+    Vst3Module module;
+    std::vector<std::unique_ptr<PluginInstance>> instances;
+    std::deque<OneAtATimeRunLoop> loops;
+    std::vector<std::unique_ptr<HostWindow>> windows;
+};
+
+TEST_P (EditorsOnHostRunLoops, ClosingOneLeavesTheOthersLiveInEveryOrder)
+{
+    std::vector<size_t> closingOrder (GetParam().views);
+    std::iota (closingOrder.begin(), closingOrder.end(), size_t { 0 });
+
+    do
+    {
+        std::string orderText;
+
+        for (auto index : closingOrder)
+            orderText += std::to_string (index) + " ";
+
+        SCOPED_TRACE ("closed in the order " + orderText);
+
+        for (size_t i = 0; i < windows.size(); ++i)
+            ASSERT_NO_FATAL_FAILURE (openView (i));
+
+        expectOpenWindowsLive();
+
+        for (auto closing : closingOrder)
+        {
+            auto& window = *windows[closing];
+            closeView (window.view, GetParam().frameCleared);
+            const auto open = loopsOfOpenWindows();
+
+            if (std::find (open.begin(), open.end(), &window.loop) == open.end())
+                EXPECT_TRUE (window.loop.current().empty())
+                    << "window " << closing << "'s loop kept " << window.loop.current().size() << " registrations";
+
+            if (! open.empty())
+                expectOpenWindowsLive();
+        }
+
+        for (const auto& loop : loops)
+            EXPECT_TRUE (loop.current().empty()) << loop.current().size() << " registrations left with a loop";
+    } while (std::next_permutation (closingOrder.begin(), closingOrder.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts,
+                          EditorsOnHostRunLoops,
+                          testing::Values (Arrangement { 2, Loops::shared, FrameCleared::beforeRemoved },
+                                           Arrangement { 2, Loops::shared, FrameCleared::afterRemoved },
+                                           Arrangement { 2, Loops::separate, FrameCleared::beforeRemoved },
+                                           Arrangement { 2, Loops::separate, FrameCleared::afterRemoved },
+                                           Arrangement { 3, Loops::shared, FrameCleared::beforeRemoved },
+                                           Arrangement { 3, Loops::shared, FrameCleared::afterRemoved },
+                                           Arrangement { 3, Loops::separate, FrameCleared::beforeRemoved },
+                                           Arrangement { 3, Loops::separate, FrameCleared::afterRemoved }),
+                          [] (const auto& test) { return nameOf (test.param); });
 } // namespace
