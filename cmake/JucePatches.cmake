@@ -4,6 +4,9 @@
 # and the wrapper, and each module whose sources a patch changes, are compiled from that copy. The
 # system's JUCE and any JUCE source tree stay untouched.
 
+# The files of a module that its targets compile; the rest reach them through the include path.
+set(ORVANE_JUCE_COMPILED_FILES ".*\\.(c|cpp|mm)")
+
 function(_orvane_juce_version out_var)
     file(STRINGS "${JUCE_MODULES_DIR}/juce_core/juce_core.h" version_line REGEX "^[ \t]*version:")
     string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" version "${version_line}")
@@ -14,14 +17,22 @@ function(_orvane_juce_version out_var)
 endfunction()
 
 # The files, relative to JUCE's modules folder, that the given patches change, where the path within the
-# module matches files_regex.
+# module matches files_regex. A name is read as `patch -p1` reads it: what follows "+++ " up to a tab (where
+# diff and quilt put a time stamp) or the line's end, less a carriage return, without its first folder.
+# A patch that names no file cannot be told from one that changes nothing: configure fails.
 function(_orvane_patched_files out_var files_regex)
     set(files)
     foreach(patch_file IN LISTS ARGN)
-        file(STRINGS "${patch_file}" targets REGEX "^\\+\\+\\+ b/[^/]+/${files_regex}")
+        file(STRINGS "${patch_file}" targets REGEX "^\\+\\+\\+ ")
+        if(NOT targets)
+            message(FATAL_ERROR "${patch_file} names no file that it changes (no line starts with \"+++ \")")
+        endif()
         foreach(target IN LISTS targets)
-            string(REGEX REPLACE "^\\+\\+\\+ b/([^\t\r]+).*" "\\1" path "${target}")
-            list(APPEND files "${path}")
+            string(REGEX REPLACE "^\\+\\+\\+ ([^\t\r]*).*" "\\1" path "${target}")
+            string(REGEX REPLACE "^[^/]*/(.*)$" "\\1" path "${path}")
+            if(path MATCHES "^[^/]+/${files_regex}$")
+                list(APPEND files "${path}")
+            endif()
         endforeach()
     endforeach()
     list(REMOVE_DUPLICATES files)
@@ -57,7 +68,7 @@ function(orvane_patch_juce_vst3_wrapper)
         set_property(GLOBAL PROPERTY ORVANE_PATCHED_JUCE_DIR "")
         return()
     endif()
-    _orvane_patched_modules(modules "" ${patches})
+    _orvane_patched_modules(modules ".*" ${patches})
 
     find_program(ORVANE_PATCH patch REQUIRED)
 
@@ -112,7 +123,7 @@ function(orvane_patch_juce_vst3_wrapper)
     # A module whose own sources a patch changes (not only headers, which reach the wrapper through its
     # include path) is compiled from the copy wherever it is used; each module is the target of its name.
     # The plug-in client's own sources are compiled by its format targets, the wrapper's redirected above.
-    _orvane_patched_modules(source_modules ".*\\.(c|cpp|mm)$" ${patches})
+    _orvane_patched_modules(source_modules "${ORVANE_JUCE_COMPILED_FILES}" ${patches})
     list(REMOVE_ITEM source_modules juce_audio_plugin_client)
     foreach(module IN LISTS source_modules)
         _orvane_compile_sources_from(${module} "${patched_dir}" ${module})
@@ -125,16 +136,40 @@ endfunction()
 # files), nothing would be redirected and the target would ship unpatched: configure fails instead.
 function(_orvane_compile_sources_from target patched_dir)
     get_target_property(original_sources ${target} INTERFACE_SOURCES)
-    set(sources "${original_sources}")
-    foreach(module IN LISTS ARGN)
-        string(REPLACE "${JUCE_MODULES_DIR}/${module}/" "${patched_dir}/${module}/" sources "${sources}")
-    endforeach()
+    _orvane_redirected_sources(sources unpatched "${JUCE_MODULES_DIR}" "${patched_dir}" "${original_sources}" ${ARGN})
     if(NOT original_sources OR sources STREQUAL original_sources)
         message(FATAL_ERROR "None of ${target}'s sources lies in a patched module (${ARGN}) under "
                             "${JUCE_MODULES_DIR}, so the patched copy in ${patched_dir} would not be compiled. "
                             "Its sources: ${original_sources}")
     endif()
+    if(unpatched)
+        message(FATAL_ERROR "${target} would still compile ${unpatched} from ${JUCE_MODULES_DIR}, beside the "
+                            "patched copy in ${patched_dir}")
+    endif()
     set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES "${sources}")
+endfunction()
+
+# The sources with each given module's folder under modules_dir moved to patched_dir, and those of the
+# result that still lie in one of those folders, named some other way.
+function(_orvane_redirected_sources out_var unpatched_var modules_dir patched_dir sources)
+    set(redirected)
+    set(unpatched)
+    foreach(source IN LISTS sources)
+        foreach(module IN LISTS ARGN)
+            string(REPLACE "${modules_dir}/${module}/" "${patched_dir}/${module}/" source "${source}")
+        endforeach()
+        list(APPEND redirected "${source}")
+        get_filename_component(real_source "${source}" REALPATH)
+        foreach(module IN LISTS ARGN)
+            get_filename_component(real_module "${modules_dir}/${module}" REALPATH)
+            string(FIND "${real_source}" "${real_module}/" found)
+            if(found EQUAL 0)
+                list(APPEND unpatched "${source}")
+            endif()
+        endforeach()
+    endforeach()
+    set(${out_var} "${redirected}" PARENT_SCOPE)
+    set(${unpatched_var} "${unpatched}" PARENT_SCOPE)
 endfunction()
 
 # The wrapper includes JUCE's headers by module path, and a target's own include path, which lists
