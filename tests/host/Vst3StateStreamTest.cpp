@@ -276,15 +276,15 @@ TEST_F (Vst3StateStream, ImpossibleReadCountsOnAnyReadChangeNothing)
         const struct { const char* what; size_t index; } brokenReads[] = {
             { "first", 0 }, { "middle", reads / 2 }, { "last", reads - 1 },
         };
-        for (const auto& read : brokenReads)
+        for (const auto& brokenRead : brokenReads)
             for (const auto& count : counts)
             {
-                SCOPED_TRACE (testing::Message() << "count " << count.what << " on the " << read.what << " of "
+                SCOPED_TRACE (testing::Message() << "count " << count.what << " on the " << brokenRead.what << " of "
                                                  << reads << " reads, " << (tellsSize ? "sized" : "unsized"));
                 auto& component = newComponent();
                 const auto before = wholeStateOf (component);
                 ASSERT_NE (before, state);
-                HostStream broken ({ tellsSize, pieceSize, 0, HostStream::ImpossibleCount { read.index, count.reported } },
+                HostStream broken ({ tellsSize, pieceSize, 0, HostStream::ImpossibleCount { brokenRead.index, count.reported } },
                                    bytesOf (state));
                 tresult result = kResultOk;
                 EXPECT_NO_THROW (result = component.setState (&broken));
