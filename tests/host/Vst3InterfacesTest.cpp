@@ -4,6 +4,7 @@
 #include "ModuleUnderTest.h"
 #include "StateFraming.h"
 #include "Vst3Module.h"
+#include "WrapperPrivateSection.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -342,6 +343,8 @@ TEST_F (Vst3Component, StateStartsWithTheBinaryXmlBlobOfTheParameterTree)
 namespace
 {
 using state_framing::framed;
+using wrapper_private_section::privateSectionWithBypass;
+using wrapper_private_section::withPrivateSection;
 
 IPtr<MemoryStream> streamHolding (const juce::MemoryBlock& blob)
 {
@@ -356,19 +359,6 @@ juce::MemoryBlock stateOf (Vst::IComponent& component)
     const auto stream = adopt (new MemoryStream());
     EXPECT_EQ (component.getState (stream), kResultOk);
     return { stream->getData(), static_cast<size_t> (stream->getSize()) };
-}
-
-// A state blob as JUCE's wrapper frames it: the plug-in's own bytes, a zero marker, the wrapper's private
-// section, that section's size and the text "JUCEPrivateData".
-juce::MemoryBlock withPrivateSection (const juce::MemoryBlock& pluginState, const juce::MemoryBlock& section)
-{
-    juce::MemoryOutputStream out;
-    out << pluginState;
-    out.writeInt64 (0);
-    out << section;
-    out.writeInt64 (static_cast<juce::int64> (section.getSize()));
-    out << "JUCEPrivateData";
-    return out.getMemoryBlock();
 }
 
 juce::MemoryBlock sizeFieldAndMarker (std::initializer_list<uint8> sizeField)
@@ -412,18 +402,6 @@ double valueIn (const juce::MemoryBlock& state, const char* id)
     const auto xml = xmlOf (state);
     const auto* element = xml != nullptr ? xml->getChildByAttribute ("id", id) : nullptr;
     return element != nullptr ? element->getDoubleAttribute ("value") : std::numeric_limits<double>::quiet_NaN();
-}
-
-// The private section JUCE's wrapper writes, as ValueTree::writeToStream wrote it when projects were
-// saved: the tree's type, one property "Bypass" holding a bool (one byte: 2 for true, 3 for false) and
-// no children, each count written as its number of bytes, then the bytes. Written out, so that a change
-// of JUCE's format fails here instead of being compared with itself.
-juce::MemoryBlock privateSectionWithBypass (bool bypassed)
-{
-    const char bypassedSection[] = "JUCEPrivateData\0" "\x01\x01" "Bypass\0" "\x01\x01" "\x02" "\x00";
-    const char activeSection[] = "JUCEPrivateData\0" "\x01\x01" "Bypass\0" "\x01\x01" "\x03" "\x00";
-    return bypassed ? juce::MemoryBlock (bypassedSection, sizeof (bypassedSection) - 1)
-                    : juce::MemoryBlock (activeSection, sizeof (activeSection) - 1);
 }
 
 juce::MemoryBlock pluginStateIn (const juce::MemoryBlock& state)

@@ -6,6 +6,7 @@
 #include "ModuleUnderTest.h"
 #include "StateFraming.h"
 #include "Vst3Module.h"
+#include "WrapperPrivateSection.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -20,6 +21,7 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -32,18 +34,25 @@ namespace
 using namespace Steinberg;
 
 // A host's stream over bytes in memory. Each read hands over at most `largestRead` bytes and each write
-// takes at most `largestWrite` (0: as many as asked; negative: none); `reportedReadCount`, when set, is
-// the count every read reports instead of the bytes it copied, as a broken host stream might; with
-// `leavesWriteCountUnset` a write answers without saying how much it took, as some hosts' streams do.
+// takes at most `largestWrite` (0: as many as asked; negative: none); `impossibleCount`, when set, makes
+// one read report a count that no read can make instead of the bytes it copied, as a broken host stream
+// might; with `leavesWriteCountUnset` a write answers without saying how much it took, as some hosts'
+// streams do.
 class HostStream final : public IBStream, public ISizeableStream
 {
 public:
+    struct ImpossibleCount
+    {
+        size_t onRead; // counted from 0
+        int32 (*reported) (int32 bytesAsked);
+    };
+
     struct Behaviour
     {
         bool tellsSize = true;
         int32 largestRead = 0;
         int32 largestWrite = 0;
-        std::optional<int32> reportedReadCount;
+        std::optional<ImpossibleCount> impossibleCount;
         bool leavesWriteCountUnset = false;
     };
 
@@ -55,6 +64,7 @@ public:
     virtual ~HostStream() = default;
 
     juce::MemoryBlock contents() const { return { data.data(), data.size() }; }
+    size_t readsMade() const { return reads; }
 
     tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
     {
@@ -80,8 +90,11 @@ public:
         const auto count = piece (std::min ((size_t) std::max (numBytes, 0), data.size() - position), behaviour.largestRead);
         std::memcpy (buffer, data.data() + position, count);
         position += count;
+        const auto& impossible = behaviour.impossibleCount;
+        const bool misreports = impossible.has_value() && impossible->onRead == reads;
+        ++reads;
         if (numBytesRead != nullptr)
-            *numBytesRead = behaviour.reportedReadCount.value_or ((int32) count);
+            *numBytesRead = misreports ? impossible->reported (numBytes) : (int32) count;
         return kResultOk;
     }
 
@@ -136,6 +149,7 @@ private:
     Behaviour behaviour;
     std::vector<char> data;
     size_t position = 0;
+    size_t reads = 0;
     std::atomic<uint32> references { 1 };
 };
 
@@ -182,7 +196,8 @@ protected:
     }
 
     // The plug-in's own state with four parameters changed (zoom, floor, attack and the display mode),
-    // with the wrapper's private section after it, as a project holds it.
+    // with the wrapper's private section after it holding the host's bypass switched on, as a project
+    // holds it: each of its parts differs from a new instance's.
     juce::MemoryBlock changedState()
     {
         auto& donor = newComponent();
@@ -200,10 +215,11 @@ protected:
 
         juce::MemoryBlock plugInState;
         juce::AudioProcessor::copyXmlToBinary (*xml, plugInState);
-        HostStream changed ({}, bytesOf (plugInState));
+        const auto state = wrapper_private_section::withPrivateSection (
+            plugInState, wrapper_private_section::privateSectionWithBypass (true));
+        HostStream changed ({}, bytesOf (state));
         EXPECT_EQ (donor.setState (&changed), kResultTrue);
-        const auto state = wholeStateOf (donor);
-        EXPECT_NE (state, saved) << "the changed values did not apply";
+        EXPECT_EQ (wholeStateOf (donor), state) << "the changed values or the bypass did not apply";
         return state;
     }
 
@@ -234,24 +250,48 @@ TEST_F (Vst3StateStream, StatesReadAndWrittenInPiecesRoundTripExactly)
         }
 }
 
-// A count that no read can have made (negative, or more than asked) marks a broken stream: the state
-// is refused, nothing changes and no exception reaches the host.
-TEST_F (Vst3StateStream, ImpossibleReadCountsChangeNothing)
+// A count that no read can have made (negative, or more than asked) marks a broken stream, whichever
+// read reports it: the state is refused, no parameter, bypass or other part of the state changes and no
+// exception reaches the host. Read in pieces, so that a read after the broken one would find a tail of
+// the state to load, and the wrapper's private section at its end.
+TEST_F (Vst3StateStream, ImpossibleReadCountsOnAnyReadChangeNothing)
 {
+    constexpr int32 pieceSize = 64;
     const auto state = changedState();
-    auto& component = newComponent();
-    const auto before = wholeStateOf (component);
+
+    const struct { const char* what; int32 (*reported) (int32); } counts[] = {
+        { "-1", [] (int32) { return int32 { -1 }; } },
+        { "the lowest count", [] (int32) { return std::numeric_limits<int32>::min(); } },
+        { "one more than asked", [] (int32 asked) { return asked + 1; } },
+        { "the highest count", [] (int32) { return std::numeric_limits<int32>::max(); } },
+    };
 
     for (const bool tellsSize : { true, false })
-        for (const int32 count : { -1, -2147483647 - 1, 4097, 2147483647 })
-        {
-            SCOPED_TRACE (testing::Message() << "count " << count << ", " << (tellsSize ? "sized" : "unsized"));
-            HostStream broken ({ tellsSize, 0, 0, count }, bytesOf (state));
-            tresult result = kResultOk;
-            EXPECT_NO_THROW (result = component.setState (&broken));
-            EXPECT_EQ (result, kResultFalse);
-            EXPECT_EQ (wholeStateOf (component), before);
-        }
+    {
+        HostStream sound ({ tellsSize, pieceSize, 0, std::nullopt }, bytesOf (state));
+        ASSERT_EQ (newComponent().setState (&sound), kResultTrue);
+        const auto reads = sound.readsMade();
+        ASSERT_GE (reads, 3u) << "too few reads for a first, a middle and a last";
+
+        const struct { const char* what; size_t index; } brokenReads[] = {
+            { "first", 0 }, { "middle", reads / 2 }, { "last", reads - 1 },
+        };
+        for (const auto& brokenRead : brokenReads)
+            for (const auto& count : counts)
+            {
+                SCOPED_TRACE (testing::Message() << "count " << count.what << " on the " << brokenRead.what << " of "
+                                                 << reads << " reads, " << (tellsSize ? "sized" : "unsized"));
+                auto& component = newComponent();
+                const auto before = wholeStateOf (component);
+                ASSERT_NE (before, state);
+                HostStream broken ({ tellsSize, pieceSize, 0, HostStream::ImpossibleCount { brokenRead.index, count.reported } },
+                                   bytesOf (state));
+                tresult result = kResultOk;
+                EXPECT_NO_THROW (result = component.setState (&broken));
+                EXPECT_EQ (result, kResultFalse);
+                EXPECT_EQ (wholeStateOf (component), before);
+            }
+    }
 }
 
 // A stream that takes nothing must not leave the host believing the state stored.
