@@ -96,7 +96,7 @@ class LongBlocks : public LoadedPlugin, public testing::WithParamInterface<LongB
 TEST_P (LongBlocks, PassThroughBitForBitAndAreMeteredPieceByPiece)
 {
     const auto [numSamples, pieces] = GetParam();
-    startProcessing (2, largestBlock, sampleRate);
+    ASSERT_NO_FATAL_FAILURE (startProcessing (2, largestBlock, sampleRate));
     RampBlock largest { largestBlock };
     for (int call = 0; call < warmUpCalls; ++call)
         ASSERT_EQ (processor->process (largest.data), kResultOk);
