@@ -164,13 +164,14 @@ public:
     std::vector<char> pixelsOf (juce::Component& window) const
     {
         XSync (display, False);
-        auto* const image = XGetImage (display, reinterpret_cast<::Window> (window.getPeer()->getNativeHandle()), 0, 0,
-                                       static_cast<unsigned> (window.getWidth()), static_cast<unsigned> (window.getHeight()),
-                                       AllPlanes, ZPixmap);
+        const auto handle = reinterpret_cast<::Window> (window.getPeer()->getNativeHandle());
+        const auto width = static_cast<unsigned> (window.getWidth()), height = static_cast<unsigned> (window.getHeight());
+        auto* const image = XGetImage (display, handle, 0, 0, width, height, AllPlanes, ZPixmap);
         if (image == nullptr)
             return {};
 
-        std::vector<char> pixels (image->data, image->data + static_cast<size_t> (image->bytes_per_line) * static_cast<size_t> (image->height));
+        const auto size = static_cast<size_t> (image->bytes_per_line) * height;
+        std::vector<char> pixels (image->data, image->data + size);
         XDestroyImage (image);
         return pixels;
     }
@@ -199,9 +200,10 @@ size_t visiblyDifferingBytes (const std::vector<char>& a, const std::vector<char
     if (a.size() != b.size())
         return std::max (a.size(), b.size());
 
+    const auto level = [] (char byte) { return static_cast<int> (static_cast<unsigned char> (byte)); };
     size_t count = 0;
     for (size_t index = 0; index < a.size(); ++index)
-        if (std::abs (static_cast<unsigned char> (a[index]) - static_cast<unsigned char> (b[index])) >= faintestVisibleChange)
+        if (std::abs (level (a[index]) - level (b[index])) >= faintestVisibleChange)
             ++count;
     return count;
 }
