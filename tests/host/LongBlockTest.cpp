@@ -214,6 +214,7 @@ size_t visiblyDifferingBytes (const std::vector<char>& a, const std::vector<char
 // module; the blocks are silent, so that the readout is all that differs from one block to the next.
 TEST (LongBlockOnATransport, LeavesTheElapsedTimeWhereItsLastPieceStarts)
 {
+    // Three pieces, the last two of the setup's largest blocks in.
     constexpr auto blockStart = static_cast<int64> (5 * sampleRate);
     RampBlock longBlock { 5 * largestBlock / 2, silence, silence };
     constexpr auto lastPieceStart = blockStart + 2 * largestBlock;
