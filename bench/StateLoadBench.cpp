@@ -30,9 +30,7 @@ std::string savedTextWith (int extraElements, int attributesEach)
     return text;
 }
 
-constexpr int parameterElements = 13;
-// Every element the limit leaves room for, each with as many attributes as an element may have.
-constexpr int mostExtraElements = StateXmlReader::mostElements - 1 - parameterElements;
+// Each extra element has as many attributes as an element may have.
 constexpr int mostExtraAttributes = StateXmlReader::mostAttributesOnAnElement - 1;
 
 // Argument: the extra elements; -1 and -2 stand for the refused megabyte states.
@@ -70,22 +68,30 @@ void decodeAsUtf8 (benchmark::State& state)
     reportPerByte (state, blob);
 }
 
+// Every element the limit leaves room for beside the root and its child for each parameter.
+int mostExtraElements()
+{
+    const OrvaneAudioProcessor processor;
+    return StateXmlReader::mostElements - 1 - processor.getParameters().size();
+}
+
 // The plug-in's own state, about ten kilobytes, a third of the limit, two thirds, the limit; then the
 // two refused states.
 void stateSizes (benchmark::internal::Benchmark* benchmark)
 {
     benchmark->ArgName ("extra_elements");
+    const int mostExtraElements = ::mostExtraElements();
     for (const int extra : { 0, 70, mostExtraElements / 3, 2 * mostExtraElements / 3, mostExtraElements, -1, -2 })
         benchmark->Arg (extra);
 }
 } // namespace
 
-BENCHMARK (decodeAsUtf8)->Apply (stateSizes);
-BENCHMARK (loadState)->Apply (stateSizes);
-
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    // Registered once JUCE runs: the sizes are counted on a plug-in instance.
+    benchmark::RegisterBenchmark ("decodeAsUtf8", decodeAsUtf8)->Apply (stateSizes);
+    benchmark::RegisterBenchmark ("loadState", loadState)->Apply (stateSizes);
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;

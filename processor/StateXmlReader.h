@@ -10,8 +10,8 @@
 // by expat, which checks its UTF-8 and its well-formedness, rather than by JUCE's XmlDocument.
 namespace StateXmlReader
 {
-// The most a saved state can hold. The plug-in writes a root with one child per parameter, 13 today,
-// each with two attributes; the rest is room for a later version's additions. JUCE's XmlElement and
+// The most a saved state can hold. The plug-in writes a root with one child per parameter, each with
+// two attributes; the rest is room for a later version's additions. JUCE's XmlElement and
 // ValueTree take time that grows with the square of the children of an element and of the attributes
 // on one, so a larger document is refused whole as it is parsed, before either sees it, and loading
 // stays proportional to a state's size.

@@ -814,7 +814,8 @@ private:
         else if (subject.view != noWindow)
         {
             modeParameter->setValueNotifyingHost ((float) subject.view / 3.0f);
-            windowParameter->setValueNotifyingHost (juce::NormalisableRange<float> (0.5f, 30.0f, 0.01f, 0.5f).convertTo0to1 (subject.windowSeconds));
+            // The parameter's own range turns seconds into its normalised value.
+            windowParameter->setValueNotifyingHost (windowParameter->getValueForText (juce::String (subject.windowSeconds)));
             blocksToRunAtOnce = blocksToFillLongestWindow;
             window.reset (plugin.createEditorIfNeeded());
         }

@@ -42,7 +42,6 @@ constexpr double sampleRate = 48000.0;
 constexpr int32 largestBlock = 4096;
 constexpr int warmUpCalls = 8;
 constexpr int measuredCalls = 200;
-constexpr size_t numParameters = 13;
 
 // JUCE's wrapper holds its callback lock around processBlock, and the plug-in its history lock while it
 // appends the block's pair. A block longer than the setup's largest reaches processBlock in pieces of that
@@ -201,7 +200,7 @@ TEST_P (AudioThreadAudit, ProcessMakesNoHeapBlockingOrIoCallAndTakesOnlyItsLocks
     if (audit.transport == Transport::playing)
         blocks.play();
     const auto parameters = automatableParameters();
-    ASSERT_EQ (parameters.size(), numParameters);
+    ASSERT_FALSE (parameters.empty());
     if (audit.automated)
         blocks.automate (parameters);
 
@@ -234,7 +233,7 @@ TEST_P (AudioThreadAudit, ProcessMakesNoHeapBlockingOrIoCallAndTakesOnlyItsLocks
 
     const auto& worst = worstOf (measured);
     const auto pieces = (audit.blockSize + largestBlock - 1) / largestBlock;
-    const auto allowedLocks = locksPerPiece * pieces + (audit.automated ? locksPerChangedValue * int (numParameters) : 0);
+    const auto allowedLocks = locksPerPiece * pieces + (audit.automated ? locksPerChangedValue * int (parameters.size()) : 0);
     EXPECT_EQ (allocations.most, 0) << describe (worst);
     EXPECT_EQ (frees.most, 0) << describe (worst);
     EXPECT_EQ (blocking.most, 0) << describe (worst);
@@ -259,21 +258,6 @@ INSTANTIATE_TEST_SUITE_P (Cases, AudioThreadAudit, testing::ValuesIn (everyCase(
 
 namespace
 {
-// The audio component behind JUCE's hosted instance, which this test drives itself.
-Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
-{
-    struct Visitor : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override
-        {
-            component = client.getIComponentPtr();
-        }
-        Vst::IComponent* component = nullptr;
-    } visitor;
-    instance.getExtensions (visitor);
-    return visitor.component;
-}
-
 // The mean of a kind of call over the measured calls.
 double meanOf (const std::vector<AuditedCalls::Counts>& measured, Kind kind)
 {
@@ -316,7 +300,7 @@ TEST (AudioThreadAuditWithEditor, CallsPerBlockWhileEveryParameterIsAutomated)
     editor->setVisible (true);
     TestEnvironment::pumpMessages (200);
 
-    auto* component = componentOf (*instance);
+    auto* component = ModuleUnderTest::componentOf (*instance);
     ASSERT_NE (component, nullptr);
     const auto processor = queryAs<Vst::IAudioProcessor> (*component);
     ASSERT_NE (processor, nullptr);
@@ -325,7 +309,7 @@ TEST (AudioThreadAuditWithEditor, CallsPerBlockWhileEveryParameterIsAutomated)
     HostBlocks blocks { 2, blockSize, sampleRate };
     blocks.play();
     const auto parameters = parameterIdsOf (*instance);
-    ASSERT_EQ (parameters.size(), numParameters);
+    ASSERT_FALSE (parameters.empty());
     blocks.automate (parameters);
 
     std::vector<AuditedCalls::Counts> measured (measuredBlocks);
@@ -368,10 +352,10 @@ TEST (AudioThreadAuditWithEditor, CallsPerBlockWhileEveryParameterIsAutomated)
                  meanOf (measured, Kind::blocking), describe (worstOf (measured)).c_str());
 
     // The posts are seen, or this measured nothing: more locks than a block takes with the editor closed.
-    const auto locksWithoutEditor = locksPerPiece + locksPerChangedValue * int (numParameters);
+    const auto locksWithoutEditor = locksPerPiece + locksPerChangedValue * int (parameters.size());
     EXPECT_GT (locks.most, locksWithoutEditor) << describe (worstOf (measured));
     // An attachment posts at most once until the message thread has handled its update, so it wakes
     // the message thread at most once a block.
-    EXPECT_LE (blocking.most, int (numParameters)) << describe (worstOf (measured));
+    EXPECT_LE (blocking.most, int (parameters.size())) << describe (worstOf (measured));
 }
 } // namespace

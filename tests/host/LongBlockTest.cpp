@@ -3,8 +3,20 @@
 // faults too, and for a pass-through plug-in a block refused or half written is a dropout in the mix.
 #include "AuditedCalls.h"
 #include "LoadedPlugin.h"
+#include "ModuleUnderTest.h"
+#include "TestEnvironment.h"
 
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wzero-as-null-pointer-constant")
+#include <pluginterfaces/vst/ivstprocesscontext.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,16 +31,23 @@ constexpr int32 largestBlock = 512;
 constexpr int warmUpCalls = 8;
 // A value neither ramp holds, so that output the module never wrote shows.
 constexpr float unwritten = 7.0f;
-constexpr float leftStep = 1.0f / 4096.0f;
-constexpr float rightStep = -1.0f / 1024.0f;
 
-// A stereo block whose channels are ramps of different slopes, so that a sample written at the wrong
-// place or on the other channel shows as surely as one left unwritten.
+struct Ramp
+{
+    float start, step;
+};
+
+// Ramps of different slopes, so that a sample written at the wrong place or on the other channel shows
+// as surely as one left unwritten.
+constexpr Ramp leftRamp { -0.5f, 1.0f / 4096.0f }, rightRamp { 0.75f, -1.0f / 1024.0f };
+constexpr Ramp silence { 0.0f, 0.0f };
+
+// A stereo block of a ramp on each channel.
 class RampBlock
 {
 public:
-    explicit RampBlock (int32 numSamples)
-        : input { ramp (numSamples, -0.5f, leftStep), ramp (numSamples, 0.75f, rightStep) },
+    explicit RampBlock (int32 numSamples, Ramp left = leftRamp, Ramp right = rightRamp)
+        : input { ramp (numSamples, left), ramp (numSamples, right) },
           output (input.size(), std::vector<float> (static_cast<size_t> (numSamples), unwritten))
     {
         for (size_t channel = 0; channel < input.size(); ++channel)
@@ -48,6 +67,15 @@ public:
         data.outputs = &outputBus;
     }
 
+    // The block starts at this sample of a playing transport.
+    void playFrom (int64 position)
+    {
+        context.state = Vst::ProcessContext::kPlaying | Vst::ProcessContext::kContTimeValid;
+        context.sampleRate = sampleRate;
+        context.projectTimeSamples = context.continousTimeSamples = position;
+        data.processContext = &context;
+    }
+
     // The first sample whose output differs from its input, as "channel 1, sample 512"; empty if none.
     std::string firstDifference() const
     {
@@ -61,11 +89,11 @@ public:
     Vst::ProcessData data;
 
 private:
-    static std::vector<float> ramp (int32 numSamples, float start, float step)
+    static std::vector<float> ramp (int32 numSamples, Ramp shape)
     {
         std::vector<float> samples (static_cast<size_t> (numSamples));
         for (size_t index = 0; index < samples.size(); ++index)
-            samples[index] = start + float (index) * step;
+            samples[index] = shape.start + float (index) * shape.step;
         return samples;
     }
 
@@ -73,6 +101,7 @@ private:
     float* inputChannels[2];
     float* outputChannels[2];
     Vst::AudioBusBuffers inputBus, outputBus;
+    Vst::ProcessContext context {};
 };
 
 struct LongBlock
@@ -96,7 +125,7 @@ class LongBlocks : public LoadedPlugin, public testing::WithParamInterface<LongB
 TEST_P (LongBlocks, PassThroughBitForBitAndAreMeteredPieceByPiece)
 {
     const auto [numSamples, pieces] = GetParam();
-    startProcessing (2, largestBlock, sampleRate);
+    ASSERT_NO_FATAL_FAILURE (startProcessing (2, largestBlock, sampleRate));
     RampBlock largest { largestBlock };
     for (int call = 0; call < warmUpCalls; ++call)
         ASSERT_EQ (processor->process (largest.data), kResultOk);
@@ -118,4 +147,112 @@ INSTANTIATE_TEST_SUITE_P (Sizes,
                           testing::Values (LongBlock { largestBlock + 1, 2 }, LongBlock { 2 * largestBlock, 2 },
                                            LongBlock { 5 * largestBlock / 2, 3 }),
                           [] (const auto& test) { return std::to_string (test.param.numSamples) + "Samples"; });
+
+// What the display server shows of a window, the plug-in's view embedded in it included.
+class Screen
+{
+public:
+    Screen() : display (XOpenDisplay (nullptr)) {}
+    ~Screen()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    bool isOpen() const { return display != nullptr; }
+
+    std::vector<char> pixelsOf (juce::Component& window) const
+    {
+        XSync (display, False);
+        const auto handle = reinterpret_cast<::Window> (window.getPeer()->getNativeHandle());
+        const auto width = static_cast<unsigned> (window.getWidth()), height = static_cast<unsigned> (window.getHeight());
+        auto* const image = XGetImage (display, handle, 0, 0, width, height, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return {};
+
+        const auto size = static_cast<size_t> (image->bytes_per_line) * height;
+        std::vector<char> pixels (image->data, image->data + size);
+        XDestroyImage (image);
+        return pixels;
+    }
+
+    // The window once it shows something other than `shown` and has had time to finish drawing, or as it
+    // stands when it has shown the same for many times a repaint's period.
+    std::vector<char> pixelsOnceChanged (juce::Component& window, const std::vector<char>& shown) const
+    {
+        constexpr int step = 20, longest = 2000, drawing = 200;
+        for (int waited = 0; waited < longest && pixelsOf (window) == shown; waited += step)
+            TestEnvironment::pumpMessages (step);
+        TestEnvironment::pumpMessages (drawing);
+        return pixelsOf (window);
+    }
+
+private:
+    ::Display* const display;
+};
+
+// The bytes of two pictures of a window that differ by more than the shade of a level or two that the
+// edge of a repainted region may be off what a whole repaint draws; the readout's text stands out from
+// the panel by far more.
+size_t visiblyDifferingBytes (const std::vector<char>& a, const std::vector<char>& b)
+{
+    constexpr int faintestVisibleChange = 16;
+    if (a.size() != b.size())
+        return std::max (a.size(), b.size());
+
+    const auto level = [] (char byte) { return static_cast<int> (static_cast<unsigned char> (byte)); };
+    size_t count = 0;
+    for (size_t index = 0; index < a.size(); ++index)
+        if (std::abs (level (a[index]) - level (b[index])) >= faintestVisibleChange)
+            ++count;
+    return count;
+}
+
+// A piece after the first plays the samples after those before it, on the transport as well: the
+// plug-in's elapsed time follows the transport, so after the block it shows where the last piece
+// starts, not where the block does. The editor's readout is the one place that time leaves the
+// module; the blocks are silent, so that the readout is all that differs from one block to the next.
+TEST (LongBlockOnATransport, LeavesTheElapsedTimeWhereItsLastPieceStarts)
+{
+    // Three pieces, the last two of the setup's largest blocks in.
+    constexpr auto blockStart = static_cast<int64> (5 * sampleRate);
+    RampBlock longBlock { 5 * largestBlock / 2, silence, silence };
+    constexpr auto lastPieceStart = blockStart + 2 * largestBlock;
+
+    const Screen screen;
+    ASSERT_TRUE (screen.isOpen()) << "no X display";
+    const auto instance = ModuleUnderTest::loadWithJuce (sampleRate, largestBlock);
+    ASSERT_NE (instance, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    TestEnvironment::pumpMessages (200);
+
+    auto* const component = ModuleUnderTest::componentOf (*instance);
+    ASSERT_NE (component, nullptr);
+    const auto processor = queryAs<Vst::IAudioProcessor> (*component);
+    ASSERT_NE (processor, nullptr);
+    ASSERT_NO_FATAL_FAILURE (startProcessing (*component, *processor, 2, largestBlock, sampleRate));
+
+    RampBlock block { largestBlock, silence, silence };
+    const auto shownAfter = [&] (RampBlock& played, int64 position, const std::vector<char>& before) {
+        played.playFrom (position);
+        EXPECT_EQ (processor->process (played.data), kResultOk);
+        return screen.pixelsOnceChanged (*editor, before);
+    };
+    const auto opened = screen.pixelsOf (*editor);
+    const auto atLastPiece = shownAfter (block, lastPieceStart, opened);
+    const auto atBlockStart = shownAfter (block, blockStart, atLastPiece);
+    const auto afterLongBlock = shownAfter (longBlock, blockStart, atBlockStart);
+
+    processor->setProcessing (false);
+    component->setActive (false);
+    instance->editorBeingDeleted (editor.get());
+    editor.reset();
+
+    ASSERT_FALSE (opened.empty());
+    EXPECT_NE (visiblyDifferingBytes (atBlockStart, atLastPiece), 0u) << "the editor shows no transport position";
+    EXPECT_EQ (visiblyDifferingBytes (afterLongBlock, atLastPiece), 0u);
+}
 } // namespace
