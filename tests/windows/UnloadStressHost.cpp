@@ -3,7 +3,8 @@
 // opens the editor in a window of its own, closes it, releases everything, calls ExitDll and unloads
 // the module. Any thread of the module still running after the unload is reported with the module
 // offsets found on its stack, and a fault anywhere ends the process with its address, so that a caller
-// can count the rounds and the crashes:
+// can count the rounds and the crashes. A module still loaded once the host's reference is given back
+// and its threads have ended ends the process as a failure, saying what holds it:
 //   orvane_unload_stress_host.exe PATH\TO\ORVANE.vst3 ROUNDS [EDITOR_OPEN_MS]
 // (the module file inside the bundle: Contents\x86_64-win\ORVANE.vst3). Each finished round prints
 // "round N ok"; a round that leaves a thread of the module running prints "round N leaves K thread(s)".
@@ -35,6 +36,13 @@ constexpr int defaultEditorOpenMs = 150;
 // How long the host goes on after unloading before it counts the round: a thread left running in the
 // unmapped code faults within its next wake-up, which for every thread JUCE runs is well within this.
 constexpr DWORD afterUnloadMs = 30;
+// A thread of the module that was ending as the host unloaded it may hold the module until it has left
+// its code; this is far longer than that takes.
+constexpr DWORD moduleGoneWithinMs = 1000;
+constexpr DWORD moduleGonePollMs = 10;
+// More references than any leak in one round could leave: a module still there after giving back this
+// many is pinned.
+constexpr int referencesReleasedAtMost = 1000;
 constexpr int stackWordsScanned = 2048;
 constexpr int crashExitCode = 3;
 constexpr int failureExitCode = 2;
@@ -179,6 +187,53 @@ void pumpMessagesFor (DWORD milliseconds)
     }
 }
 
+bool moduleGoneWithin (const wchar_t* modulePath, DWORD milliseconds)
+{
+    for (DWORD waited = 0; GetModuleHandleW (modulePath) != nullptr; waited += moduleGonePollMs)
+    {
+        if (waited >= milliseconds)
+            return false;
+        pumpMessagesFor (moduleGonePollMs);
+    }
+    return true;
+}
+
+// Gives back the references to a module that stayed loaded with none of its threads running, one by
+// one, and returns how many it gave back before the module went (or the host gave up on it).
+int releaseReferencesLeft (const wchar_t* modulePath)
+{
+    int released = 0;
+    for (auto module = GetModuleHandleW (modulePath); module != nullptr && released < referencesReleasedAtMost;
+         module = GetModuleHandleW (modulePath))
+    {
+        FreeLibrary (module);
+        ++released;
+    }
+    return released;
+}
+
+// Once the host has given back its reference, only a thread of the module still on its way out may keep
+// it loaded, and not for long: anything else holding it (a reference taken and never given back, or a
+// pin) would keep it, and every thread and allocation of it, in the process for good.
+void requireModuleUnloaded (const wchar_t* modulePath, const std::set<DWORD>& threadsBefore)
+{
+    if (moduleGoneWithin (modulePath, moduleGoneWithinMs))
+        return;
+    const auto running = threadsOfTheModule (threadsBefore, lastModule);
+    if (! running.empty())
+    {
+        printThreads ("holding the module", running);
+        fail ("the module is still loaded after FreeLibrary, held by its threads still running (listed above)");
+    }
+    const auto released = releaseReferencesLeft (modulePath);
+    if (GetModuleHandleW (modulePath) != nullptr)
+        fail ("the module is still loaded after FreeLibrary with none of its threads running, and stays whatever"
+              " is given back: it is pinned");
+    const auto what = "the module is still loaded after FreeLibrary with none of its threads running: "
+                      + std::to_string (released) + " reference(s) to it were taken and never given back";
+    fail (what.c_str());
+}
+
 template <typename Interface>
 Interface* queryInterface (FUnknown* object, const TUID iid)
 {
@@ -317,6 +372,7 @@ int runRound (const wchar_t* modulePath, int editorOpenMs)
     // A thread with return addresses into the unmapped module on its stack was left running in it.
     const auto left = threadsOfTheModule (threadsBefore, lastModule);
     printThreads ("still running after the module was unloaded", left);
+    requireModuleUnloaded (modulePath, threadsBefore);
     return static_cast<int> (left.size());
 }
 

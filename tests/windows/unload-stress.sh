@@ -3,7 +3,7 @@
 # a virtual display (orvane_unload_stress_host, built in build-windows), and counts the rounds that
 # crashed and those after which a thread of the module was still running when the module was unloaded.
 # A crash ends the host's process; the next one goes on with the rounds left. Fails if any round did
-# either:
+# either, or left the module loaded after unloading it (the host says what held it):
 #   tests/windows/unload-stress.sh [ROUNDS] [PATH/TO/ORVANE.vst3]
 # Default: 300 rounds of the bundle tools/build-windows.sh made.
 set -euo pipefail
@@ -33,7 +33,7 @@ while [ "$ran" -lt "$rounds" ]; do
     ran=$((ran + $(awk '{ print $2 }' <<< "$last")))
     case "$last" in
         *CRASHED) crashes=$((crashes + 1)) ;;
-        *FAILED) echo "$last (log: $log)" >&2; exit 1 ;;
+        *FAILED) echo "$(grep -m 1 -E '^round [0-9]+ FAILED' <<< "$output" | tr -d '\r') (log: $log)" >&2; exit 1 ;;
     esac
 done
 elapsed=$((SECONDS - start))
