@@ -311,17 +311,33 @@ juce::Point<int> physicalSize (const Frame& frame, float scale)
     return { juce::roundToInt (frame.right() * scale), juce::roundToInt (frame.bottom() * scale) };
 }
 
+// At a whole pixel scale every whole pixel of the component is a whole block of physical pixels. At a
+// scale such as 1.25 its edges, and its origin on the screen, may fall between physical pixels: an image
+// of its physical pixels is then resampled when drawn, its edges blended with what lies outside it.
+bool pixelsAreWholeBlocks (float scale)
+{
+    return scale >= 1.0f && scale == std::floor (scale);
+}
+
 // The copy lands on whole physical pixels, where the gradient's opaque colours replace what lay there
 // exactly as the gradient fill would have. Held without alpha, they are stored in place, where pixels
 // with an alpha channel would each be blended.
-void drawBackground (juce::Graphics& g, OrvaneDisplayBackground& background, const Frame& frame)
+void drawBackground (juce::Graphics& g, OrvaneDisplayBackground& background, const Frame& frame,
+                     const juce::ImageType& imageType)
 {
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (! pixelsAreWholeBlocks (scale))
+    {
+        fillBackground (g, frame);
+        return;
+    }
+
     const auto size = physicalSize (frame, scale);
 
     if (background.scale != scale || background.image.getBounds().getBottomRight() != size)
     {
-        background.image = juce::Image (juce::Image::RGB, size.x, size.y, true, juce::SoftwareImageType());
+        background.image = juce::Image (juce::Image::RGB, size.x, size.y, true, imageType);
         background.scale = scale;
         juce::Graphics cache (background.image);
         cache.addTransform (juce::AffineTransform::scale (scale));
@@ -723,12 +739,19 @@ void coverLine (CoverageMask& glow, CoverageMask& line, juce::Point<float> from,
     }
 }
 
-void prepareMask (juce::Image& mask, int width, int height)
+// A new image starts transparent: JUCE leaves the memory of one made without clearing as it was.
+void prepareImage (juce::Image& image, juce::Image::PixelFormat format, int width, int height, const juce::ImageType& type)
 {
-    if (mask.getWidth() != width || mask.getHeight() != height)
-        mask = juce::Image (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
-    else
+    if (image.getFormat() != format || image.getWidth() != width || image.getHeight() != height)
+        image = juce::Image (format, width, height, true, type);
+}
+
+void prepareMask (juce::Image& mask, int width, int height, const juce::ImageType& type)
+{
+    if (mask.getWidth() == width && mask.getHeight() == height)
         mask.clear (mask.getBounds());
+    else
+        prepareImage (mask, juce::Image::SingleChannel, width, height, type);
 }
 
 // Beyond one value per pixel column, the figure visits a value per two columns' worth of history: its
@@ -768,15 +791,21 @@ void paintFigure (juce::Image& figure, const juce::Image& glowMask, const juce::
     }
 }
 
+// Where the component's pixels are no whole blocks of physical ones, JUCE resamples the figure image,
+// reading a pixel more on either side of each it shows, and the clip's edges round outwards: the area
+// shaded reaches this far beyond the one shown, so that no pixel left from an earlier paint shows.
+constexpr int resampledReach = 2;
+
 // The figure's glow and line as coverage in two masks of the component's physical pixels, drawn as one
 // image of the strokes' colour. Only the area the lines can reach is shaded and drawn: the clip to it,
 // in the component's whole pixels, decides which physical pixels the draw takes from the image.
-void coverLissajousFigure (juce::Graphics& g, OrvaneDisplayBuffers& buffers, int count, const Frame& frame)
+void coverLissajousFigure (juce::Graphics& g, OrvaneDisplayBuffers& buffers, int count, const Frame& frame,
+                          const juce::ImageType& imageType)
 {
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto [maskWidth, maskHeight] = physicalSize (frame, scale);
-    prepareMask (buffers.glowMask, maskWidth, maskHeight);
-    prepareMask (buffers.lineMask, maskWidth, maskHeight);
+    prepareMask (buffers.glowMask, maskWidth, maskHeight, imageType);
+    prepareMask (buffers.lineMask, maskWidth, maskHeight, imageType);
     juce::Point<float> lowest, highest;
 
     {
@@ -799,11 +828,10 @@ void coverLissajousFigure (juce::Graphics& g, OrvaneDisplayBuffers& buffers, int
     // A line's stroke reaches at most half its width times the square root of two across its axis.
     const auto shown = juce::Rectangle<float> (lowest, highest).expanded (lissajousStroke.glowWidth + 1.0f).getSmallestIntegerContainer()
                            .getIntersection ({ frame.width, frame.height });
-    const auto shaded = (shown.toFloat() * scale).getSmallestIntegerContainer().getIntersection ({ maskWidth, maskHeight });
+    const auto shaded = (shown.toFloat() * scale).getSmallestIntegerContainer().expanded (resampledReach)
+                            .getIntersection ({ maskWidth, maskHeight });
 
-    if (buffers.figure.getWidth() != maskWidth || buffers.figure.getHeight() != maskHeight)
-        buffers.figure = juce::Image (juce::Image::ARGB, maskWidth, maskHeight, false, juce::SoftwareImageType());
-
+    prepareImage (buffers.figure, juce::Image::ARGB, maskWidth, maskHeight, imageType);
     paintFigure (buffers.figure, buffers.glowMask, buffers.lineMask, shaded);
 
     const juce::Graphics::ScopedSaveState keepClip (g);
@@ -811,16 +839,17 @@ void coverLissajousFigure (juce::Graphics& g, OrvaneDisplayBuffers& buffers, int
     g.drawImageTransformed (buffers.figure, juce::AffineTransform::scale (1.0f / scale));
 }
 
-void drawLissajous (juce::Graphics& g, OrvaneDisplayBuffers& buffers, int count, const Frame& frame)
+void drawLissajous (juce::Graphics& g, OrvaneDisplayBuffers& buffers, int count, const Frame& frame,
+                    const juce::ImageType& imageType)
 {
     if (drawsEveryValue (count, frame.plotWidthPixels))
         strokeLissajousPath (g, buffers, count, frame);
     else
-        coverLissajousFigure (g, buffers, count, frame);
+        coverLissajousFigure (g, buffers, count, frame, imageType);
 }
 
 void drawTraces (juce::Graphics& g, OrvaneDisplayBuffers& buffers, const Frame& frame, const DisplaySettings& settings,
-                 const DbScale& scale)
+                 const DbScale& scale, const juce::ImageType& imageType)
 {
     const int count = static_cast<int> (std::min (buffers.left.size(), buffers.right.size()));
 
@@ -828,7 +857,7 @@ void drawTraces (juce::Graphics& g, OrvaneDisplayBuffers& buffers, const Frame& 
         return;
 
     if (settings.mode == OrvaneAudioProcessor::lissaMode)
-        drawLissajous (g, buffers, count, frame);
+        drawLissajous (g, buffers, count, frame, imageType);
     else if (settings.mode == OrvaneAudioProcessor::waveMode)
         drawTimeTraces (g, buffers, count, frame, settings.showFill, waveKey,
                         [&] (float key) { return waveYOfKey (key, frame.bottom()); });
@@ -859,7 +888,12 @@ void drawPeakHoldLegendMarks (juce::Graphics& g, const Frame& frame)
 } // namespace
 
 OrvaneWaveformDisplay::OrvaneWaveformDisplay (OrvaneAudioProcessor& processor)
-    : audioProcessor (processor)
+    : OrvaneWaveformDisplay (processor, softwareImages)
+{
+}
+
+OrvaneWaveformDisplay::OrvaneWaveformDisplay (OrvaneAudioProcessor& processor, const juce::ImageType& typeOfImages)
+    : audioProcessor (processor), imageType (typeOfImages)
 {
     setOpaque (true);
 }
@@ -872,7 +906,7 @@ void OrvaneWaveformDisplay::paint (juce::Graphics& g)
         return;
 
     const Frame frame { getWidth(), getHeight(), plotWidth (getWidth()) };
-    drawBackground (g, background, frame);
+    drawBackground (g, background, frame, imageType);
 
     const auto settings = readSettings (audioProcessor.apvts);
     const bool levelView = isLevelMode (settings.mode);
@@ -895,7 +929,7 @@ void OrvaneWaveformDisplay::paint (juce::Graphics& g)
             drawPeakHoldLines (g, frame, scale, audioProcessor);
     }
 
-    drawTraces (g, buffers, frame, settings, scale);
+    drawTraces (g, buffers, frame, settings, scale, imageType);
 
     if (levelView && settings.showGrid)
         drawScaleLabels (g, frame, scale);

@@ -180,8 +180,9 @@ struct OrvaneDisplayBuffers
     juce::Image glowMask, lineMask, figure;
 };
 
-// The background gradient is the same on every paint of one size and pixel scale: drawn once into an
-// image of the physical pixels, it is then copied on each paint instead of worked out pixel by pixel.
+// The background gradient is the same on every paint of one size and pixel scale: at a whole scale it is
+// drawn once into an image of the physical pixels and then copied on each paint instead of worked out
+// pixel by pixel. At other scales each paint fills it, as a copy would not land on whole pixels.
 struct OrvaneDisplayBackground
 {
     juce::Image image;
@@ -196,12 +197,21 @@ class OrvaneWaveformDisplay : public juce::Component
 {
 public:
     explicit OrvaneWaveformDisplay (OrvaneAudioProcessor& processor);
+
+    // The images the display keeps between paints are made of this type, which must outlive it. Every
+    // pixel they show is drawn before it shows, whatever a new image of the type holds.
+    OrvaneWaveformDisplay (OrvaneAudioProcessor& processor, const juce::ImageType& typeOfImages);
+
     ~OrvaneWaveformDisplay() override;
 
     void paint (juce::Graphics& g) override;
 
 private:
+    // Their pixels are read and written in memory, as only a software image allows.
+    static inline const juce::SoftwareImageType softwareImages;
+
     OrvaneAudioProcessor& audioProcessor;
+    const juce::ImageType& imageType;
 
     OrvaneDisplayBuffers buffers;
     OrvaneDisplayBackground background;

@@ -684,36 +684,60 @@ TEST (OrvaneWaveformDisplay, NarrowOrEmptyDisplaysStillPaintBackgroundAndLegend)
     EXPECT_TRUE (anyDrawnIn (emptyImage, leftLegendLetter));
 }
 
-// The background is drawn once for a size and pixel scale and copied on later paints: after every
-// change of either, each paint must still show exactly the gradient a fill of that frame gives.
+// Where the editor places the display, in a window of the editor's size. At 1.25, 1.5 and 1.75 the
+// display's origin lies on a physical pixel and its bottom edge at 1.25 and 1.75 between two; at 1.1
+// and 1.3 its origin lies between physical pixels too.
+const juce::Point<int> editorPlace { 160, 44 };
+constexpr int editorWidth = 800;
+constexpr int editorHeight = 480;
+
+// The painting as JUCE gives it to a component at the place in a window of that pixel scale.
+template <typename Paint>
+juce::Image paintedInPlace (juce::Point<int> place, juce::Point<int> windowSize, int width, int height, float scale,
+                            juce::Colour base, Paint&& paint)
+{
+    return paintedImage (juce::roundToInt (static_cast<float> (windowSize.x) * scale),
+                         juce::roundToInt (static_cast<float> (windowSize.y) * scale), base, [&] (juce::Graphics& g) {
+                             g.addTransform (juce::AffineTransform::scale (scale));
+                             g.setOrigin (place);
+                             g.reduceClipRegion (0, 0, width, height);
+                             paint (g);
+                         });
+}
+
+// The background is drawn once for a size and a whole pixel scale and copied on later paints: after
+// every change of either, each paint must still show exactly the gradient a fill of that frame gives,
+// at the origin of the window and at the editor's place, at whole scales and between them.
 TEST (OrvaneWaveformDisplay, EveryPaintShowsTheBackgroundGradientExactlyAfterResizesAndScaleChanges)
 {
     FedDisplay fed;
     fed.set ("display_mode", 0.0f); // no history: WAVE draws the background and the legend alone
 
-    struct Case { int height; float scale; };
-    for (const auto& c : { Case { layoutHeightPixels, 1.0f }, Case { layoutHeightPixels, 1.0f }, Case { 300, 1.0f },
-                           Case { 300, 2.0f }, Case { layoutHeightPixels, 2.0f }, Case { layoutHeightPixels, 1.0f } })
+    const juce::Point<int> origin;
+    struct Case { int height; float scale; juce::Point<int> place; };
+    for (const auto& c : { Case { layoutHeightPixels, 1.0f, origin }, Case { layoutHeightPixels, 1.0f, origin },
+                           Case { 300, 1.0f, origin }, Case { 300, 2.0f, origin }, Case { layoutHeightPixels, 2.0f, origin },
+                           Case { layoutHeightPixels, 1.0f, editorPlace }, Case { layoutHeightPixels, 1.25f, origin },
+                           Case { layoutHeightPixels, 1.25f, editorPlace }, Case { layoutHeightPixels, 1.5f, editorPlace },
+                           Case { layoutHeightPixels, 1.75f, editorPlace }, Case { layoutHeightPixels, 1.1f, editorPlace },
+                           Case { layoutHeightPixels, 1.3f, editorPlace }, Case { layoutHeightPixels, 2.0f, editorPlace } })
     {
-        const auto height = static_cast<float> (c.height);
+        const bool inEditor = c.place == editorPlace;
+        const auto window = inEditor ? juce::Point<int> (editorWidth, editorHeight) : juce::Point<int> (layoutWidth, c.height);
         const auto paintScaled = [&] (auto&& paint) {
-            return paintedImage (juce::roundToInt (static_cast<float> (layoutWidth) * c.scale), juce::roundToInt (height * c.scale),
-                                 juce::Colours::magenta, [&] (juce::Graphics& g) {
-                                     g.addTransform (juce::AffineTransform::scale (c.scale));
-                                     paint (g);
-                                 });
+            return paintedInPlace (c.place, window, layoutWidth, c.height, c.scale, juce::Colours::magenta, paint);
         };
         fed.display.setSize (layoutWidth, c.height);
         const auto image = paintScaled ([&] (juce::Graphics& g) { fed.display.paint (g); });
         const auto expected = paintScaled ([&] (juce::Graphics& g) {
-            g.setGradientFill (backgroundGradient (height));
+            g.setGradientFill (backgroundGradient (static_cast<float> (c.height)));
             g.fillAll();
         });
 
         // Everything above the legend's letters.
-        const auto above = image.getBounds().withBottom (juce::roundToInt ((height - 18.0f) * c.scale));
+        const auto above = image.getBounds().withBottom (juce::roundToInt (static_cast<float> (c.place.y + c.height - 18) * c.scale));
         EXPECT_TRUE (sameImages (image.getClippedImage (above), expected.getClippedImage (above)))
-            << "height " << c.height << " at scale " << c.scale;
+            << "height " << c.height << " at scale " << c.scale << (inEditor ? " in the editor" : "");
     }
 }
 
