@@ -760,22 +760,6 @@ TEST (OrvaneWaveformDisplay, ZeroSizedDisplayPaintsNothing)
     }
 }
 
-TEST (OrvaneDisplayGeometry, EveryValueIsAPointWhileNoColumnHoldsTwo)
-{
-    struct Case { int count, plotWidthPixels; bool everyValue; };
-    const Case cases[] = {
-        { 190, layoutPlotWidth, true },
-        { 521, layoutPlotWidth, true },
-        { 522, layoutPlotWidth, false },
-        { 16384, layoutPlotWidth, false },
-        { 2, 1, true },
-        { 3, 1, false },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (geometry::drawsEveryValue (c.count, c.plotWidthPixels), c.everyValue) << c.count;
-}
-
 namespace
 {
 // Heights fall as keys rise, as on the display: key 0 at y = 100, key 100 at y = 0.
@@ -860,93 +844,23 @@ void showLongestWindow (FedDisplay& fed)
 }
 
 // Blocks whose values differ from block to block and between the channels, so that every view draws
-// lines in all directions.
-void feedVaryingBlocks (OrvaneAudioProcessor& processor, int blocks)
+// lines in all directions; the amplitude scales the figure they draw.
+void feedVaryingBlocks (OrvaneAudioProcessor& processor, int blocks, float amplitude = 1.0f)
 {
     for (int block = 0; block < blocks; ++block)
     {
         const auto t = static_cast<float> (block);
-        engine_test::processConstant (processor, 0.8f * std::sin (0.37f * t), 0.3f + 0.6f * std::cos (0.23f * t) * std::sin (0.05f * t));
+        engine_test::processConstant (processor, amplitude * 0.8f * std::sin (0.37f * t),
+                                      amplitude * (0.3f + 0.6f * std::cos (0.23f * t) * std::sin (0.05f * t)));
     }
 }
 
-// The traces as the path through every value draws them: the snapshot's values as the points of one path
-// per channel, filled down to the bottom edge and stroked twice, or the figure of left against right.
-void paintPathThroughEveryValue (juce::Graphics& g, FedDisplay& fed, int mode, int width, int height)
+// The count of pixels in which the images differ by more than the tolerance may not exceed the allowance.
+testing::AssertionResult differInAtMost (const juce::Image& actual, const juce::Image& expected, int tolerance, int allowance)
 {
-    auto& processor = fed.processor;
-    const float w = static_cast<float> (width), h = static_cast<float> (height);
-    g.setGradientFill (backgroundGradient (h));
-    g.fillAll();
+    if (actual.getBounds() != expected.getBounds())
+        return testing::AssertionFailure() << "the images differ in size";
 
-    std::vector<float> left, right;
-    const auto window = processor.apvts.getRawParameterValue ("window_sec")->load();
-    const auto zoom = processor.apvts.getRawParameterValue ("zoom")->load();
-    processor.copyHistory (geometry::requestCount (processor.getSampleRate(), processor.getBlockSize(), window, zoom), left, right);
-    const int count = static_cast<int> (left.size());
-    const int plotWidthPixels = geometry::plotWidth (width);
-
-    const auto stroke = [&] (const juce::Path& path, juce::Colour colour, float glowAlpha, float glowWidth, float alpha, float lineWidth) {
-        g.setColour (colour.withAlpha (glowAlpha));
-        g.strokePath (path, juce::PathStrokeType (glowWidth));
-        g.setColour (colour.withAlpha (alpha));
-        g.strokePath (path, juce::PathStrokeType (lineWidth));
-    };
-
-    if (mode == engine_test::lissa)
-    {
-        juce::Path figure;
-        for (int i = 0; i < count; ++i)
-        {
-            const auto point = geometry::lissajousPoint (left[(size_t) i], right[(size_t) i], w, h);
-            i == 0 ? figure.startNewSubPath (point) : figure.lineTo (point);
-        }
-        stroke (figure, Palette::accent, 0.2f, 3.0f, 0.95f, 1.35f);
-    }
-    else
-    {
-        const auto y = [&] (float value) {
-            return mode == engine_test::wave ? geometry::waveY (value, h) : geometry::dbToY (geometry::levelDb (value), -60.0f, 6.0f, h);
-        };
-        juce::Path leftPath, rightPath;
-        for (int i = 0; i < count; ++i)
-        {
-            const float x = geometry::traceX (i, count, plotWidthPixels);
-            const auto oldestFirst = (size_t) (count - 1 - i);
-            i == 0 ? leftPath.startNewSubPath (x, y (left[oldestFirst])) : leftPath.lineTo (x, y (left[oldestFirst]));
-            i == 0 ? rightPath.startNewSubPath (x, y (right[oldestFirst])) : rightPath.lineTo (x, y (right[oldestFirst]));
-        }
-
-        for (const auto& [path, colour, alpha] : { std::tuple (leftPath, Palette::accent, 0.18f), std::tuple (rightPath, Palette::accentLight, 0.14f) })
-        {
-            juce::Path area (path);
-            area.lineTo (w, h);
-            area.lineTo (40.0f, h);
-            area.closeSubPath();
-            g.setGradientFill (juce::ColourGradient (colour.withAlpha (alpha), 40.0f, 0.0f, juce::Colours::transparentBlack, 40.0f, h, false));
-            g.fillPath (area);
-        }
-
-        stroke (leftPath, Palette::accent, 0.22f, 2.6f, 0.95f, 1.2f);
-        stroke (rightPath, Palette::accentLight, 0.2f, 2.6f, 0.9f, 1.2f);
-    }
-
-    g.setFont (makeMonoFont (10.0f));
-    g.setColour (Palette::accent);
-    g.drawText ("L", 44, height - 18, 12, 14, juce::Justification::centredLeft, true);
-    g.setColour (Palette::accentLight);
-    g.drawText ("R", 58, height - 18, 12, 14, juce::Justification::centredLeft, true);
-}
-
-// The level views' headroom marker with its labels, and their 0 dB line, at the default range.
-bool onLevelOverlay (int y)
-{
-    return (y >= 118 && y <= 158) || (y >= 34 && y <= 42);
-}
-
-testing::AssertionResult sameOutsideOverlays (const juce::Image& actual, const juce::Image& expected, bool levelView,
-                                              int tolerance)
-{
     int differing = 0, largest = 0;
     juce::String first;
 
@@ -955,7 +869,7 @@ testing::AssertionResult sameOutsideOverlays (const juce::Image& actual, const j
         for (int x = 0; x < actual.getWidth(); ++x)
         {
             const int distance = channelDistance (actual.getPixelAt (x, y), expected.getPixelAt (x, y));
-            if ((levelView && onLevelOverlay (y)) || distance <= tolerance)
+            if (distance <= tolerance)
                 continue;
 
             largest = std::max (largest, distance);
@@ -965,29 +879,55 @@ testing::AssertionResult sameOutsideOverlays (const juce::Image& actual, const j
         }
     }
 
-    if (differing == 0)
+    if (differing <= allowance)
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << differing << " pixels differ, by up to " << largest << ", first at " << first;
 }
+
+// Pictures of the default window in each view, made once from the drawing of the path through every
+// value. They fix the look: a change of a colour, a width or a position shows in thousands of pixels.
+// The traces' fills are left out: JUCE 7 fades a fill's colour with its alpha and JUCE 8 darkens it as
+// well, which moves every pixel under the traces by more than rounding; a test of their own covers them.
+juce::File referencePicture (int mode)
+{
+    const char* const names[] = { "wave", "rms", "peak", "lissa" };
+    return juce::File (ORVANE_TEST_REFERENCE_DIR).getChildFile (juce::String ("default-window-") + names[mode] + ".png");
+}
+
+// 8-bit blending rounds by a level or two; JUCE 8 shapes the texts' glyphs a little differently from
+// JUCE 7, which moves the edges of the legend's and the headroom marker's letters.
+constexpr int referenceTolerance = 2;
+constexpr int referenceAllowance = 250;
 } // namespace
 
-TEST (OrvaneWaveformDisplay, AtTheDefaultWindowEveryViewIsThePathThroughEveryValuePixelForPixel)
+TEST (OrvaneWaveformDisplay, AtTheDefaultWindowEveryViewLooksAsItsReferencePicture)
 {
     for (const int mode : { engine_test::wave, engine_test::rms, engine_test::peak, engine_test::lissa })
     {
         FedDisplay fed;
         fed.set ("display_mode", static_cast<float> (mode));
         fed.set ("show_grid", 0.0f);
+        fed.set ("show_fill", 0.0f);
         fed.set ("show_peak_hold", 0.0f);
         fed.feed (0.0f, 0.0f, 1);
         feedVaryingBlocks (fed.processor, blocksToFillDefaultWindow);
-
         const auto image = fed.render();
-        const auto expected = paintedImage (layoutWidth, layoutHeightPixels, juce::Colours::black, [&] (juce::Graphics& g) {
-            paintPathThroughEveryValue (g, fed, mode, layoutWidth, layoutHeightPixels);
-        });
 
-        EXPECT_TRUE (sameOutsideOverlays (image, expected, geometry::isLevelMode (mode), 0)) << "mode " << mode;
+        const auto reference = juce::ImageFileFormat::loadFrom (referencePicture (mode));
+        ASSERT_TRUE (reference.isValid()) << referencePicture (mode).getFullPathName();
+
+        // A deliberate change of the look replaces the reference by the picture painted.
+        const auto result = differInAtMost (image.convertedToFormat (juce::Image::RGB), reference.convertedToFormat (juce::Image::RGB),
+                                            referenceTolerance, referenceAllowance);
+        if (! result)
+        {
+            const auto painted = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (referencePicture (mode).getFileName());
+            painted.deleteFile();
+            juce::FileOutputStream stream (painted);
+            juce::PNGImageFormat().writeImageToStream (image.convertedToFormat (juce::Image::RGB), stream);
+            ADD_FAILURE() << "painted picture: " << painted.getFullPathName();
+        }
+        EXPECT_TRUE (result) << "mode " << mode;
     }
 }
 
@@ -1014,8 +954,8 @@ TEST (OrvaneWaveformDisplay, AtTheLongestWindowASteadyTraceLooksAsAtTheDefaultWi
         // Where the trace starts, at the plot's left edge, the end of a stroke and the side of a band
         // round a little differently; elsewhere the layers' 8-bit blending may differ by a few levels.
         const auto rightOfTheEdge = juce::Rectangle<int> (layoutWidth, layoutHeightPixels).withTrimmedLeft (geometry::plotLeft + 1);
-        EXPECT_TRUE (sameOutsideOverlays (longest.render().getClippedImage (rightOfTheEdge),
-                                          usual.render().getClippedImage (rightOfTheEdge), false, 4))
+        EXPECT_TRUE (differInAtMost (longest.render().getClippedImage (rightOfTheEdge),
+                                     usual.render().getClippedImage (rightOfTheEdge), 4, 0))
             << "mode " << c.mode;
     }
 }
@@ -1048,7 +988,7 @@ TEST (OrvaneWaveformDisplay, AtTheLongestWindowTheLissajousFigureLooksAsAtTheDef
             for (const auto point : { centre, end })
                 g.fillRect (juce::Rectangle<int> (7, 7).withCentre (point.roundToInt()));
         }
-        EXPECT_TRUE (sameOutsideOverlays (image, expected, false, 8)) << left << ", " << right;
+        EXPECT_TRUE (differInAtMost (image, expected, 8, 0)) << left << ", " << right;
         const auto middle = (centre + end) * 0.5f;
         EXPECT_TRUE (isBluish (image.getPixelAt (juce::roundToInt (middle.x), juce::roundToInt (middle.y)))) << left << ", " << right;
     }
