@@ -1016,3 +1016,80 @@ TEST (OrvaneWaveformDisplay, AtTheLongestWindowAPeakOfOneBlockIsDrawnInItsColumn
     EXPECT_TRUE (isBackground (image, peakX - 2, leftPeakY));
     EXPECT_TRUE (isBackground (image, peakX + 2, rightPeakY));
 }
+
+namespace
+{
+// Makes images as JUCE's software type does, but fills each one that is not to be cleared with a colour
+// of its own: the memory of a new image may hold anything.
+class CanaryImageType : public juce::SoftwareImageType
+{
+public:
+    explicit CanaryImageType (juce::Colour colourOfNewPixels) : canary (colourOfNewPixels) {}
+
+    juce::ImagePixelData::Ptr create (juce::Image::PixelFormat format, int width, int height, bool clearImage) const override
+    {
+        auto pixels = juce::SoftwareImageType::create (format, width, height, clearImage);
+        if (! clearImage)
+            juce::Image (pixels).clear ({ width, height }, canary);
+        return pixels;
+    }
+
+private:
+    juce::Colour canary;
+};
+
+struct FractionalScale
+{
+    float scale;
+    bool originOnAPhysicalPixel;
+};
+} // namespace
+
+// At the editor's place, in every view and at the default and the 30 s window, each paint at a scale
+// that is not whole shows only what that paint drew: not what lay under the display, not the memory of a
+// new image, not a figure an earlier paint left in an image. Where the display's origin lies on a
+// physical pixel it shows what it shows in a window of its own, but for anti-aliasing.
+TEST (OrvaneWaveformDisplay, AtFractionalScalesEveryPixelIsDrawnByThePaintThatShowsIt)
+{
+    const FractionalScale scales[] = { { 1.25f, true }, { 1.5f, true }, { 1.75f, true }, { 1.1f, false }, { 1.3f, false } };
+    const juce::Point<int> editorSize { editorWidth, editorHeight };
+    const CanaryImageType earlierCanary (juce::Colours::magenta), freshCanary (juce::Colours::lime);
+    constexpr int antiAliasingTolerance = 2;
+
+    for (const int mode : { engine_test::wave, engine_test::rms, engine_test::peak, engine_test::lissa })
+        for (const float windowSec : { 2.0f, 30.0f })
+            for (const auto& [scale, originOnAPhysicalPixel] : scales)
+            {
+                SCOPED_TRACE (juce::String ("mode ") + juce::String (mode) + ", " + juce::String (windowSec) + " s at "
+                              + juce::String (scale));
+                FedDisplay fed;
+                fed.set ("display_mode", static_cast<float> (mode));
+                fed.set ("window_sec", windowSec);
+                const int blocks = geometry::requestCount (engine_test::sampleRate, engine_test::blockSize, windowSec, 1.0f);
+                OrvaneWaveformDisplay earlier (fed.processor, earlierCanary), fresh (fed.processor, freshCanary);
+
+                const auto paintAtEditorPlace = [&] (OrvaneWaveformDisplay& display, juce::Colour under) {
+                    display.setSize (layoutWidth, layoutHeightPixels);
+                    return paintedInPlace (editorPlace, editorSize, layoutWidth, layoutHeightPixels, scale, under,
+                                           [&] (juce::Graphics& g) { display.paint (g); });
+                };
+
+                // A wide figure first, then a narrow one that leaves most of its area.
+                fed.feed (0.0f, 0.0f, 1);
+                feedVaryingBlocks (fed.processor, blocks);
+                paintAtEditorPlace (earlier, juce::Colours::magenta);
+                feedVaryingBlocks (fed.processor, blocks, 0.2f);
+
+                // The physical pixels JUCE gives the display, rounded as it rounds its clip.
+                const auto area = (juce::Rectangle<float> (layoutWidth, layoutHeightPixels) + editorPlace.toFloat()) * scale;
+                const auto shown = paintAtEditorPlace (earlier, juce::Colours::magenta).getClippedImage (area.toNearestInt());
+                EXPECT_TRUE (sameImages (shown, paintAtEditorPlace (fresh, juce::Colours::lime).getClippedImage (area.toNearestInt())));
+
+                if (originOnAPhysicalPixel)
+                {
+                    const auto alone = paintedInPlace ({}, { layoutWidth, layoutHeightPixels }, layoutWidth, layoutHeightPixels,
+                                                       scale, juce::Colours::black, [&] (juce::Graphics& g) { fresh.paint (g); });
+                    EXPECT_TRUE (differInAtMost (shown, alone, antiAliasingTolerance, 0));
+                }
+            }
+}
