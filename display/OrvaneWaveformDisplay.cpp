@@ -316,7 +316,8 @@ juce::Point<int> physicalSize (const Frame& frame, float scale)
 // of its physical pixels is then resampled when drawn, its edges blended with what lies outside it.
 bool pixelsAreWholeBlocks (float scale)
 {
-    return scale >= 1.0f && scale == std::floor (scale);
+    const float wholePart = std::floor (scale);
+    return wholePart >= 1.0f && ! (scale > wholePart);
 }
 
 // The copy lands on whole physical pixels, where the gradient's opaque colours replace what lay there

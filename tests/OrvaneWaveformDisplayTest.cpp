@@ -538,7 +538,9 @@ TEST (OrvaneWaveformDisplay, FillsFadeDownwardUnderEachTraceOnlyWhenSwitchedOn)
         }
 
         if (c.fill)
+        {
             EXPECT_GT (image.getPixelAt (probeX, belowUpperTraceY).getBlue(), image.getPixelAt (probeX, aboveLowerTraceY).getBlue());
+        }
     }
 }
 
