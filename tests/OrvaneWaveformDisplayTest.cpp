@@ -686,6 +686,8 @@ TEST (OrvaneWaveformDisplay, NarrowOrEmptyDisplaysStillPaintBackgroundAndLegend)
     EXPECT_TRUE (anyDrawnIn (emptyImage, leftLegendLetter));
 }
 
+namespace
+{
 // Where the editor places the display, in a window of the editor's size. At 1.25, 1.5 and 1.75 the
 // display's origin lies on a physical pixel and its bottom edge at 1.25 and 1.75 between two; at 1.1
 // and 1.3 its origin lies between physical pixels too.
@@ -706,6 +708,7 @@ juce::Image paintedInPlace (juce::Point<int> place, juce::Point<int> windowSize,
                              paint (g);
                          });
 }
+} // namespace
 
 // The background is drawn once for a size and a whole pixel scale and copied on later paints: after
 // every change of either, each paint must still show exactly the gradient a fill of that frame gives,
@@ -1060,8 +1063,10 @@ TEST (OrvaneWaveformDisplay, AtFractionalScalesEveryPixelIsDrawnByThePaintThatSh
 
     for (const int mode : { engine_test::wave, engine_test::rms, engine_test::peak, engine_test::lissa })
         for (const float windowSec : { 2.0f, 30.0f })
-            for (const auto& [scale, originOnAPhysicalPixel] : scales)
+            for (const auto& c : scales)
             {
+                // A named value, as a lambda may not capture a structured binding.
+                const float scale = c.scale;
                 SCOPED_TRACE (juce::String ("mode ") + juce::String (mode) + ", " + juce::String (windowSec) + " s at "
                               + juce::String (scale));
                 FedDisplay fed;
@@ -1087,7 +1092,7 @@ TEST (OrvaneWaveformDisplay, AtFractionalScalesEveryPixelIsDrawnByThePaintThatSh
                 const auto shown = paintAtEditorPlace (earlier, juce::Colours::magenta).getClippedImage (area.toNearestInt());
                 EXPECT_TRUE (sameImages (shown, paintAtEditorPlace (fresh, juce::Colours::lime).getClippedImage (area.toNearestInt())));
 
-                if (originOnAPhysicalPixel)
+                if (c.originOnAPhysicalPixel)
                 {
                     const auto alone = paintedInPlace ({}, { layoutWidth, layoutHeightPixels }, layoutWidth, layoutHeightPixels,
                                                        scale, juce::Colours::black, [&] (juce::Graphics& g) { fresh.paint (g); });
