@@ -5,6 +5,8 @@
 // gradient with one plain 560-point path stroked over it, which any editor showing a trace pays. The
 // ratios to the floors are the figures to read; on a shared machine the absolute times move with the
 // load. JUCE's stock AudioVisualiserComponent showing the same values at the same size is timed as well.
+// The default and the 30 s window are painted once more at the pixel scales of 125, 150 and 200 % that
+// most laptops and high-density screens use, the floors then at the same scale.
 #include "display/OrvaneWaveformDisplay.h"
 #include "style/OrvaneLookAndFeel.h"
 
@@ -129,9 +131,13 @@ std::unique_ptr<OrvaneAudioProcessor> makeFedProcessor (int mode, Signal signal,
     return processor;
 }
 
-juce::Image makeCanvas()
+// The display's physical pixels at a pixel scale given in percent, as a window on a screen of that scale
+// paints it.
+juce::Image makeCanvas (int scalePercent)
 {
-    return { juce::Image::ARGB, displayWidth, displayHeight, true, juce::SoftwareImageType() };
+    const float scale = static_cast<float> (scalePercent) / 100.0f;
+    return { juce::Image::ARGB, juce::roundToInt (displayWidth * scale), juce::roundToInt (displayHeight * scale), true,
+             juce::SoftwareImageType() };
 }
 
 // Processor time of this thread: other programs on a shared machine do not inflate it.
@@ -143,11 +149,12 @@ double threadSeconds()
 }
 
 template <typename Paint>
-double timedPaint (juce::Image& canvas, Paint&& paint)
+double timedPaint (juce::Image& canvas, int scalePercent, Paint&& paint)
 {
     const double start = threadSeconds();
     {
         juce::Graphics g (canvas);
+        g.addTransform (juce::AffineTransform::scale (static_cast<float> (scalePercent) / 100.0f));
         paint (g);
     }
     benchmark::DoNotOptimize (canvas.getPixelData());
@@ -192,17 +199,17 @@ private:
 // Every iteration paints both floors and then the subject into the same canvas; the subject's time is
 // the iteration's, and the counters give it as a multiple of each floor summed over the same iterations.
 template <typename Paint>
-void timeBesideFloors (benchmark::State& state, Paint&& paintSubject)
+void timeBesideFloors (benchmark::State& state, Paint&& paintSubject, int scalePercent = 100)
 {
     const Floors floors;
-    auto canvas = makeCanvas();
+    auto canvas = makeCanvas (scalePercent);
     double gradientSeconds = 0.0, floorSeconds = 0.0, subjectSeconds = 0.0;
 
     for (auto _ : state)
     {
-        gradientSeconds += timedPaint (canvas, [&] (juce::Graphics& g) { floors.paintGradient (g); });
-        floorSeconds += timedPaint (canvas, [&] (juce::Graphics& g) { floors.paintGradientAndPath (g); });
-        const double seconds = timedPaint (canvas, paintSubject);
+        gradientSeconds += timedPaint (canvas, scalePercent, [&] (juce::Graphics& g) { floors.paintGradient (g); });
+        floorSeconds += timedPaint (canvas, scalePercent, [&] (juce::Graphics& g) { floors.paintGradientAndPath (g); });
+        const double seconds = timedPaint (canvas, scalePercent, paintSubject);
         subjectSeconds += seconds;
         state.SetIterationTime (seconds);
     }
@@ -219,15 +226,17 @@ void floors (benchmark::State& state)
     timeBesideFloors (state, [&] (juce::Graphics& g) { painted.paintGradientAndPath (g); });
 }
 
-// Arguments: the view, the signal, and the window (0 default, 1 the 30 s window, 2 the longest).
+// Arguments: the view, the signal, the window (0 default, 1 the 30 s window, 2 the longest) and, where
+// given, the pixel scale in percent; the floors are painted at the same scale.
 void orvaneDisplay (benchmark::State& state)
 {
     const auto& setting = windows[state.range (2)];
     const auto processor = makeFedProcessor (static_cast<int> (state.range (0)), static_cast<Signal> (state.range (1)), setting);
     OrvaneWaveformDisplay display (*processor);
     display.setSize (displayWidth, displayHeight);
+    const auto scalePercent = static_cast<int> (state.range (3));
 
-    timeBesideFloors (state, [&] (juce::Graphics& g) { display.paint (g); });
+    timeBesideFloors (state, [&] (juce::Graphics& g) { display.paint (g); }, scalePercent);
 }
 
 void stockVisualiser (benchmark::State& state)
@@ -253,8 +262,17 @@ void stockVisualiser (benchmark::State& state)
 
 void eachViewSignalAndWindow (benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->ArgNames ({ "view", "noise", "window" })
-        ->ArgsProduct ({ { 0, 1, 2, 3 }, { tone, noise }, { 0, 1, 2 } })
+    benchmark->ArgNames ({ "view", "noise", "window", "percent" })
+        ->ArgsProduct ({ { 0, 1, 2, 3 }, { tone, noise }, { 0, 1, 2 }, { 100 } })
+        ->UseManualTime()
+        ->Unit (benchmark::kMillisecond);
+}
+
+// The scales of most laptops' screens and of a high-density one, at the default and the 30 s window.
+void eachViewSignalAndWindowAtScreenScales (benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames ({ "view", "noise", "window", "percent" })
+        ->ArgsProduct ({ { 0, 1, 2, 3 }, { tone, noise }, { 0, 1 }, { 125, 150, 200 } })
         ->UseManualTime()
         ->Unit (benchmark::kMillisecond);
 }
@@ -262,6 +280,7 @@ void eachViewSignalAndWindow (benchmark::internal::Benchmark* benchmark)
 
 BENCHMARK (floors)->UseManualTime()->Unit (benchmark::kMillisecond);
 BENCHMARK (orvaneDisplay)->Apply (eachViewSignalAndWindow);
+BENCHMARK (orvaneDisplay)->Apply (eachViewSignalAndWindowAtScreenScales);
 BENCHMARK (stockVisualiser)->ArgName ("view")->Arg (0)->UseManualTime()->Unit (benchmark::kMillisecond);
 
 // JUCE's message manager and desktop must exist for components, fonts and images; the display

@@ -3,6 +3,8 @@
 
 #include "style/OrvaneLookAndFeel.h"
 
+#include <cmath>
+
 namespace
 {
 const juce::Colour backgroundTop { 0xff101216 };
@@ -12,6 +14,15 @@ void fillGradient (juce::Graphics& g, const OrvaneDisplayGeometry::Frame& frame)
     g.setGradientFill (juce::ColourGradient (backgroundTop, 0.0f, 0.0f, Palette::background, 0.0f, frame.bottom(), false));
     g.fillAll();
 }
+
+// At a whole pixel scale every whole pixel of the component is a whole block of physical pixels. At a
+// scale such as 1.25 its edges, and its origin on the screen, may fall between physical pixels: an image
+// of its physical pixels is then resampled when drawn, its edges blended with what lies outside it.
+bool pixelsAreWholeBlocks (float scale)
+{
+    const float wholePart = std::floor (scale);
+    return wholePart >= 1.0f && ! (scale > wholePart);
+}
 } // namespace
 
 // The copy lands on whole physical pixels, where the gradient's opaque colours replace what lay there
@@ -20,11 +31,18 @@ void fillGradient (juce::Graphics& g, const OrvaneDisplayGeometry::Frame& frame)
 void OrvaneDisplayBackground::draw (juce::Graphics& g, const OrvaneDisplayGeometry::Frame& frame)
 {
     const float contextScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (! pixelsAreWholeBlocks (contextScale))
+    {
+        fillGradient (g, frame);
+        return;
+    }
+
     const auto size = OrvaneDisplayGeometry::physicalSize (frame, contextScale);
 
     if (scale != contextScale || image.getBounds().getBottomRight() != size)
     {
-        image = juce::Image (juce::Image::RGB, size.x, size.y, true, juce::SoftwareImageType());
+        image = juce::Image (juce::Image::RGB, size.x, size.y, true, imageType);
         scale = contextScale;
         juce::Graphics cache (image);
         cache.addTransform (juce::AffineTransform::scale (scale));

@@ -87,12 +87,19 @@ void coverLine (CoverageMask& glow, CoverageMask& line, juce::Point<float> from,
     }
 }
 
-void prepareMask (juce::Image& mask, int width, int height)
+// A new image starts transparent: JUCE leaves the memory of one made without clearing as it was.
+void prepareImage (juce::Image& image, juce::Image::PixelFormat format, int width, int height, const juce::ImageType& type)
 {
-    if (mask.getWidth() != width || mask.getHeight() != height)
-        mask = juce::Image (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
-    else
+    if (image.getFormat() != format || image.getWidth() != width || image.getHeight() != height)
+        image = juce::Image (format, width, height, true, type);
+}
+
+void prepareMask (juce::Image& mask, int width, int height, const juce::ImageType& type)
+{
+    if (mask.getWidth() == width && mask.getHeight() == height)
         mask.clear (mask.getBounds());
+    else
+        prepareImage (mask, juce::Image::SingleChannel, width, height, type);
 }
 
 // Beyond one value per pixel column, the figure visits a value per two columns' worth of history: its
@@ -133,6 +140,10 @@ void paintFigure (juce::Image& figure, const juce::Image& glowMask, const juce::
     }
 }
 
+// Where the component's pixels are no whole blocks of physical ones, JUCE resamples the figure image,
+// reading a pixel more on either side of each it shows, and the clip's edges round outwards: the area
+// shaded reaches this far beyond the one shown, so that no pixel left from an earlier paint shows.
+constexpr int resampledReach = 2;
 } // namespace
 
 // The figure's glow and line as coverage in two masks of the component's physical pixels, drawn as one
@@ -143,8 +154,8 @@ void OrvaneLissajousRaster::draw (juce::Graphics& g, const std::vector<float>& l
 {
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto [maskWidth, maskHeight] = physicalSize (frame, scale);
-    prepareMask (glowMask, maskWidth, maskHeight);
-    prepareMask (lineMask, maskWidth, maskHeight);
+    prepareMask (glowMask, maskWidth, maskHeight, imageType);
+    prepareMask (lineMask, maskWidth, maskHeight, imageType);
     juce::Point<float> lowest, highest;
 
     {
@@ -166,11 +177,10 @@ void OrvaneLissajousRaster::draw (juce::Graphics& g, const std::vector<float>& l
     // A line's stroke reaches at most half its width times the square root of two across its axis.
     const auto shown = juce::Rectangle<float> (lowest, highest).expanded (stroke.glowWidth + 1.0f).getSmallestIntegerContainer()
                            .getIntersection ({ frame.width, frame.height });
-    const auto shaded = (shown.toFloat() * scale).getSmallestIntegerContainer().getIntersection ({ maskWidth, maskHeight });
+    const auto shaded = (shown.toFloat() * scale).getSmallestIntegerContainer().expanded (resampledReach)
+                            .getIntersection ({ maskWidth, maskHeight });
 
-    if (figure.getWidth() != maskWidth || figure.getHeight() != maskHeight)
-        figure = juce::Image (juce::Image::ARGB, maskWidth, maskHeight, false, juce::SoftwareImageType());
-
+    prepareImage (figure, juce::Image::ARGB, maskWidth, maskHeight, imageType);
     paintFigure (figure, glowMask, lineMask, shaded, colour, stroke);
 
     const juce::Graphics::ScopedSaveState keepClip (g);

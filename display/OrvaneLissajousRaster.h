@@ -16,10 +16,15 @@
 class OrvaneLissajousRaster
 {
 public:
+    // The masks and the image are of this type, which must outlive the raster. Every pixel the image
+    // shows is shaded before it shows, whatever a new image of the type holds.
+    explicit OrvaneLissajousRaster (const juce::ImageType& typeOfImages) : imageType (typeOfImages) {}
+
     // A history given newest first, as left and right values.
     void draw (juce::Graphics& g, const std::vector<float>& left, const std::vector<float>& right, int count,
                const OrvaneDisplayGeometry::Frame& frame, juce::Colour colour, const GlowStroke& stroke);
 
 private:
+    const juce::ImageType& imageType;
     juce::Image glowMask, lineMask, figure;
 };

@@ -50,7 +50,12 @@ DisplaySettings readSettings (const juce::AudioProcessorValueTreeState& tree)
 } // namespace
 
 OrvaneWaveformDisplay::OrvaneWaveformDisplay (OrvaneAudioProcessor& processor)
-    : audioProcessor (processor)
+    : OrvaneWaveformDisplay (processor, softwareImages)
+{
+}
+
+OrvaneWaveformDisplay::OrvaneWaveformDisplay (OrvaneAudioProcessor& processor, const juce::ImageType& typeOfImages)
+    : audioProcessor (processor), background (typeOfImages), lissajousRaster (typeOfImages)
 {
     setOpaque (true);
 }

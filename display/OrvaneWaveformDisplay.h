@@ -22,6 +22,11 @@ class OrvaneWaveformDisplay : public juce::Component
 {
 public:
     explicit OrvaneWaveformDisplay (OrvaneAudioProcessor& processor);
+
+    // The images the display keeps between paints are made of this type, which must outlive it. Every
+    // pixel they show is drawn before it shows, whatever a new image of the type holds.
+    OrvaneWaveformDisplay (OrvaneAudioProcessor& processor, const juce::ImageType& typeOfImages);
+
     ~OrvaneWaveformDisplay() override;
 
     void paint (juce::Graphics& g) override;
@@ -35,6 +40,9 @@ private:
     void drawTimeTraces (juce::Graphics& g, const Frame& frame, int count, bool showFill, KeyOf keyOf, YOfKey yOfKey);
 
     void drawLissajous (juce::Graphics& g, const Frame& frame, int count);
+
+    // Their pixels are read and written in memory, as only a software image allows.
+    static inline const juce::SoftwareImageType softwareImages;
 
     OrvaneAudioProcessor& audioProcessor;
 

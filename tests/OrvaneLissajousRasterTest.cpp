@@ -13,6 +13,7 @@ constexpr int height = 418;
 const OrvaneDisplayGeometry::Frame frame { width, height, OrvaneDisplayGeometry::plotWidth (width) };
 constexpr GlowStroke stroke { 0.2f, 3.0f, 0.95f, 1.35f };
 constexpr int values = 5;
+const juce::SoftwareImageType softwareImages;
 
 // A figure along one axis through the centre, in four lines of 44 pixels: left values sweep from -0.5
 // to 0.5 with right at 0 (a horizontal line), or the other way round (a vertical one). The line lies
@@ -43,7 +44,7 @@ TEST (OrvaneLissajousRaster, DrawsTheLineInTheColourGivenAndNothingBeyondTheStro
 
     for (const auto colour : { juce::Colour (0xffff0000), juce::Colour (0xff00ff00) })
     {
-        OrvaneLissajousRaster raster;
+        OrvaneLissajousRaster raster { softwareImages };
         const auto image = drawn (raster, left, right, colour);
 
         // Beside the boundary the glow covers the whole pixel and the 1.35-pixel line 0.675 of it: together
@@ -64,7 +65,7 @@ TEST (OrvaneLissajousRaster, DrawsTheLineInTheColourGivenAndNothingBeyondTheStro
 TEST (OrvaneLissajousRaster, AFigureLeavesNothingInTheNextOnesPaint)
 {
     std::vector<float> left, right;
-    OrvaneLissajousRaster raster;
+    OrvaneLissajousRaster raster { softwareImages };
     const auto colour = juce::Colour (0xff378add);
 
     sweep (left, right);

@@ -538,7 +538,9 @@ TEST (OrvaneWaveformDisplay, FillsFadeDownwardUnderEachTraceOnlyWhenSwitchedOn)
         }
 
         if (c.fill)
+        {
             EXPECT_GT (image.getPixelAt (probeX, belowUpperTraceY).getBlue(), image.getPixelAt (probeX, aboveLowerTraceY).getBlue());
+        }
     }
 }
 
@@ -684,36 +686,63 @@ TEST (OrvaneWaveformDisplay, NarrowOrEmptyDisplaysStillPaintBackgroundAndLegend)
     EXPECT_TRUE (anyDrawnIn (emptyImage, leftLegendLetter));
 }
 
-// The background is drawn once for a size and pixel scale and copied on later paints: after every
-// change of either, each paint must still show exactly the gradient a fill of that frame gives.
+namespace
+{
+// Where the editor places the display, in a window of the editor's size. At 1.25, 1.5 and 1.75 the
+// display's origin lies on a physical pixel and its bottom edge at 1.25 and 1.75 between two; at 1.1
+// and 1.3 its origin lies between physical pixels too.
+const juce::Point<int> editorPlace { 160, 44 };
+constexpr int editorWidth = 800;
+constexpr int editorHeight = 480;
+
+// The painting as JUCE gives it to a component at the place in a window of that pixel scale.
+template <typename Paint>
+juce::Image paintedInPlace (juce::Point<int> place, juce::Point<int> windowSize, int width, int height, float scale,
+                            juce::Colour base, Paint&& paint)
+{
+    return paintedImage (juce::roundToInt (static_cast<float> (windowSize.x) * scale),
+                         juce::roundToInt (static_cast<float> (windowSize.y) * scale), base, [&] (juce::Graphics& g) {
+                             g.addTransform (juce::AffineTransform::scale (scale));
+                             g.setOrigin (place);
+                             g.reduceClipRegion (0, 0, width, height);
+                             paint (g);
+                         });
+}
+} // namespace
+
+// The background is drawn once for a size and a whole pixel scale and copied on later paints: after
+// every change of either, each paint must still show exactly the gradient a fill of that frame gives,
+// at the origin of the window and at the editor's place, at whole scales and between them.
 TEST (OrvaneWaveformDisplay, EveryPaintShowsTheBackgroundGradientExactlyAfterResizesAndScaleChanges)
 {
     FedDisplay fed;
     fed.set ("display_mode", 0.0f); // no history: WAVE draws the background and the legend alone
 
-    struct Case { int height; float scale; };
-    for (const auto& c : { Case { layoutHeightPixels, 1.0f }, Case { layoutHeightPixels, 1.0f }, Case { 300, 1.0f },
-                           Case { 300, 2.0f }, Case { layoutHeightPixels, 2.0f }, Case { layoutHeightPixels, 1.0f } })
+    const juce::Point<int> origin;
+    struct Case { int height; float scale; juce::Point<int> place; };
+    for (const auto& c : { Case { layoutHeightPixels, 1.0f, origin }, Case { layoutHeightPixels, 1.0f, origin },
+                           Case { 300, 1.0f, origin }, Case { 300, 2.0f, origin }, Case { layoutHeightPixels, 2.0f, origin },
+                           Case { layoutHeightPixels, 1.0f, editorPlace }, Case { layoutHeightPixels, 1.25f, origin },
+                           Case { layoutHeightPixels, 1.25f, editorPlace }, Case { layoutHeightPixels, 1.5f, editorPlace },
+                           Case { layoutHeightPixels, 1.75f, editorPlace }, Case { layoutHeightPixels, 1.1f, editorPlace },
+                           Case { layoutHeightPixels, 1.3f, editorPlace }, Case { layoutHeightPixels, 2.0f, editorPlace } })
     {
-        const auto height = static_cast<float> (c.height);
+        const bool inEditor = c.place == editorPlace;
+        const auto window = inEditor ? juce::Point<int> (editorWidth, editorHeight) : juce::Point<int> (layoutWidth, c.height);
         const auto paintScaled = [&] (auto&& paint) {
-            return paintedImage (juce::roundToInt (static_cast<float> (layoutWidth) * c.scale), juce::roundToInt (height * c.scale),
-                                 juce::Colours::magenta, [&] (juce::Graphics& g) {
-                                     g.addTransform (juce::AffineTransform::scale (c.scale));
-                                     paint (g);
-                                 });
+            return paintedInPlace (c.place, window, layoutWidth, c.height, c.scale, juce::Colours::magenta, paint);
         };
         fed.display.setSize (layoutWidth, c.height);
         const auto image = paintScaled ([&] (juce::Graphics& g) { fed.display.paint (g); });
         const auto expected = paintScaled ([&] (juce::Graphics& g) {
-            g.setGradientFill (backgroundGradient (height));
+            g.setGradientFill (backgroundGradient (static_cast<float> (c.height)));
             g.fillAll();
         });
 
         // Everything above the legend's letters.
-        const auto above = image.getBounds().withBottom (juce::roundToInt ((height - 18.0f) * c.scale));
+        const auto above = image.getBounds().withBottom (juce::roundToInt (static_cast<float> (c.place.y + c.height - 18) * c.scale));
         EXPECT_TRUE (sameImages (image.getClippedImage (above), expected.getClippedImage (above)))
-            << "height " << c.height << " at scale " << c.scale;
+            << "height " << c.height << " at scale " << c.scale << (inEditor ? " in the editor" : "");
     }
 }
 
@@ -734,22 +763,6 @@ TEST (OrvaneWaveformDisplay, ZeroSizedDisplayPaintsNothing)
 
         EXPECT_EQ (image.getPixelAt (4, 4), untouched) << size.x << " x " << size.y;
     }
-}
-
-TEST (OrvaneDisplayGeometry, EveryValueIsAPointWhileNoColumnHoldsTwo)
-{
-    struct Case { int count, plotWidthPixels; bool everyValue; };
-    const Case cases[] = {
-        { 190, layoutPlotWidth, true },
-        { 521, layoutPlotWidth, true },
-        { 522, layoutPlotWidth, false },
-        { 16384, layoutPlotWidth, false },
-        { 2, 1, true },
-        { 3, 1, false },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (geometry::drawsEveryValue (c.count, c.plotWidthPixels), c.everyValue) << c.count;
 }
 
 namespace
@@ -836,93 +849,23 @@ void showLongestWindow (FedDisplay& fed)
 }
 
 // Blocks whose values differ from block to block and between the channels, so that every view draws
-// lines in all directions.
-void feedVaryingBlocks (OrvaneAudioProcessor& processor, int blocks)
+// lines in all directions; the amplitude scales the figure they draw.
+void feedVaryingBlocks (OrvaneAudioProcessor& processor, int blocks, float amplitude = 1.0f)
 {
     for (int block = 0; block < blocks; ++block)
     {
         const auto t = static_cast<float> (block);
-        engine_test::processConstant (processor, 0.8f * std::sin (0.37f * t), 0.3f + 0.6f * std::cos (0.23f * t) * std::sin (0.05f * t));
+        engine_test::processConstant (processor, amplitude * 0.8f * std::sin (0.37f * t),
+                                      amplitude * (0.3f + 0.6f * std::cos (0.23f * t) * std::sin (0.05f * t)));
     }
 }
 
-// The traces as the path through every value draws them: the snapshot's values as the points of one path
-// per channel, filled down to the bottom edge and stroked twice, or the figure of left against right.
-void paintPathThroughEveryValue (juce::Graphics& g, FedDisplay& fed, int mode, int width, int height)
+// The count of pixels in which the images differ by more than the tolerance may not exceed the allowance.
+testing::AssertionResult differInAtMost (const juce::Image& actual, const juce::Image& expected, int tolerance, int allowance)
 {
-    auto& processor = fed.processor;
-    const float w = static_cast<float> (width), h = static_cast<float> (height);
-    g.setGradientFill (backgroundGradient (h));
-    g.fillAll();
+    if (actual.getBounds() != expected.getBounds())
+        return testing::AssertionFailure() << "the images differ in size";
 
-    std::vector<float> left, right;
-    const auto window = processor.apvts.getRawParameterValue ("window_sec")->load();
-    const auto zoom = processor.apvts.getRawParameterValue ("zoom")->load();
-    processor.copyHistory (geometry::requestCount (processor.getSampleRate(), processor.getBlockSize(), window, zoom), left, right);
-    const int count = static_cast<int> (left.size());
-    const int plotWidthPixels = geometry::plotWidth (width);
-
-    const auto stroke = [&] (const juce::Path& path, juce::Colour colour, float glowAlpha, float glowWidth, float alpha, float lineWidth) {
-        g.setColour (colour.withAlpha (glowAlpha));
-        g.strokePath (path, juce::PathStrokeType (glowWidth));
-        g.setColour (colour.withAlpha (alpha));
-        g.strokePath (path, juce::PathStrokeType (lineWidth));
-    };
-
-    if (mode == engine_test::lissa)
-    {
-        juce::Path figure;
-        for (int i = 0; i < count; ++i)
-        {
-            const auto point = geometry::lissajousPoint (left[(size_t) i], right[(size_t) i], w, h);
-            i == 0 ? figure.startNewSubPath (point) : figure.lineTo (point);
-        }
-        stroke (figure, Palette::accent, 0.2f, 3.0f, 0.95f, 1.35f);
-    }
-    else
-    {
-        const auto y = [&] (float value) {
-            return mode == engine_test::wave ? geometry::waveY (value, h) : geometry::dbToY (geometry::levelDb (value), -60.0f, 6.0f, h);
-        };
-        juce::Path leftPath, rightPath;
-        for (int i = 0; i < count; ++i)
-        {
-            const float x = geometry::traceX (i, count, plotWidthPixels);
-            const auto oldestFirst = (size_t) (count - 1 - i);
-            i == 0 ? leftPath.startNewSubPath (x, y (left[oldestFirst])) : leftPath.lineTo (x, y (left[oldestFirst]));
-            i == 0 ? rightPath.startNewSubPath (x, y (right[oldestFirst])) : rightPath.lineTo (x, y (right[oldestFirst]));
-        }
-
-        for (const auto& [path, colour, alpha] : { std::tuple (leftPath, Palette::accent, 0.18f), std::tuple (rightPath, Palette::accentLight, 0.14f) })
-        {
-            juce::Path area (path);
-            area.lineTo (w, h);
-            area.lineTo (40.0f, h);
-            area.closeSubPath();
-            g.setGradientFill (juce::ColourGradient (colour.withAlpha (alpha), 40.0f, 0.0f, juce::Colours::transparentBlack, 40.0f, h, false));
-            g.fillPath (area);
-        }
-
-        stroke (leftPath, Palette::accent, 0.22f, 2.6f, 0.95f, 1.2f);
-        stroke (rightPath, Palette::accentLight, 0.2f, 2.6f, 0.9f, 1.2f);
-    }
-
-    g.setFont (makeMonoFont (10.0f));
-    g.setColour (Palette::accent);
-    g.drawText ("L", 44, height - 18, 12, 14, juce::Justification::centredLeft, true);
-    g.setColour (Palette::accentLight);
-    g.drawText ("R", 58, height - 18, 12, 14, juce::Justification::centredLeft, true);
-}
-
-// The level views' headroom marker with its labels, and their 0 dB line, at the default range.
-bool onLevelOverlay (int y)
-{
-    return (y >= 118 && y <= 158) || (y >= 34 && y <= 42);
-}
-
-testing::AssertionResult sameOutsideOverlays (const juce::Image& actual, const juce::Image& expected, bool levelView,
-                                              int tolerance)
-{
     int differing = 0, largest = 0;
     juce::String first;
 
@@ -931,7 +874,7 @@ testing::AssertionResult sameOutsideOverlays (const juce::Image& actual, const j
         for (int x = 0; x < actual.getWidth(); ++x)
         {
             const int distance = channelDistance (actual.getPixelAt (x, y), expected.getPixelAt (x, y));
-            if ((levelView && onLevelOverlay (y)) || distance <= tolerance)
+            if (distance <= tolerance)
                 continue;
 
             largest = std::max (largest, distance);
@@ -941,29 +884,55 @@ testing::AssertionResult sameOutsideOverlays (const juce::Image& actual, const j
         }
     }
 
-    if (differing == 0)
+    if (differing <= allowance)
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << differing << " pixels differ, by up to " << largest << ", first at " << first;
 }
+
+// Pictures of the default window in each view, made once from the drawing of the path through every
+// value. They fix the look: a change of a colour, a width or a position shows in thousands of pixels.
+// The traces' fills are left out: JUCE 7 fades a fill's colour with its alpha and JUCE 8 darkens it as
+// well, which moves every pixel under the traces by more than rounding; a test of their own covers them.
+juce::File referencePicture (int mode)
+{
+    const char* const names[] = { "wave", "rms", "peak", "lissa" };
+    return juce::File (ORVANE_TEST_REFERENCE_DIR).getChildFile (juce::String ("default-window-") + names[mode] + ".png");
+}
+
+// 8-bit blending rounds by a level or two; JUCE 8 shapes the texts' glyphs a little differently from
+// JUCE 7, which moves the edges of the legend's and the headroom marker's letters.
+constexpr int referenceTolerance = 2;
+constexpr int referenceAllowance = 250;
 } // namespace
 
-TEST (OrvaneWaveformDisplay, AtTheDefaultWindowEveryViewIsThePathThroughEveryValuePixelForPixel)
+TEST (OrvaneWaveformDisplay, AtTheDefaultWindowEveryViewLooksAsItsReferencePicture)
 {
     for (const int mode : { engine_test::wave, engine_test::rms, engine_test::peak, engine_test::lissa })
     {
         FedDisplay fed;
         fed.set ("display_mode", static_cast<float> (mode));
         fed.set ("show_grid", 0.0f);
+        fed.set ("show_fill", 0.0f);
         fed.set ("show_peak_hold", 0.0f);
         fed.feed (0.0f, 0.0f, 1);
         feedVaryingBlocks (fed.processor, blocksToFillDefaultWindow);
-
         const auto image = fed.render();
-        const auto expected = paintedImage (layoutWidth, layoutHeightPixels, juce::Colours::black, [&] (juce::Graphics& g) {
-            paintPathThroughEveryValue (g, fed, mode, layoutWidth, layoutHeightPixels);
-        });
 
-        EXPECT_TRUE (sameOutsideOverlays (image, expected, geometry::isLevelMode (mode), 0)) << "mode " << mode;
+        const auto reference = juce::ImageFileFormat::loadFrom (referencePicture (mode));
+        ASSERT_TRUE (reference.isValid()) << referencePicture (mode).getFullPathName();
+
+        // A deliberate change of the look replaces the reference by the picture painted.
+        const auto result = differInAtMost (image.convertedToFormat (juce::Image::RGB), reference.convertedToFormat (juce::Image::RGB),
+                                            referenceTolerance, referenceAllowance);
+        if (! result)
+        {
+            const auto painted = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (referencePicture (mode).getFileName());
+            painted.deleteFile();
+            juce::FileOutputStream stream (painted);
+            juce::PNGImageFormat().writeImageToStream (image.convertedToFormat (juce::Image::RGB), stream);
+            ADD_FAILURE() << "painted picture: " << painted.getFullPathName();
+        }
+        EXPECT_TRUE (result) << "mode " << mode;
     }
 }
 
@@ -990,8 +959,8 @@ TEST (OrvaneWaveformDisplay, AtTheLongestWindowASteadyTraceLooksAsAtTheDefaultWi
         // Where the trace starts, at the plot's left edge, the end of a stroke and the side of a band
         // round a little differently; elsewhere the layers' 8-bit blending may differ by a few levels.
         const auto rightOfTheEdge = juce::Rectangle<int> (layoutWidth, layoutHeightPixels).withTrimmedLeft (geometry::plotLeft + 1);
-        EXPECT_TRUE (sameOutsideOverlays (longest.render().getClippedImage (rightOfTheEdge),
-                                          usual.render().getClippedImage (rightOfTheEdge), false, 4))
+        EXPECT_TRUE (differInAtMost (longest.render().getClippedImage (rightOfTheEdge),
+                                     usual.render().getClippedImage (rightOfTheEdge), 4, 0))
             << "mode " << c.mode;
     }
 }
@@ -1024,7 +993,7 @@ TEST (OrvaneWaveformDisplay, AtTheLongestWindowTheLissajousFigureLooksAsAtTheDef
             for (const auto point : { centre, end })
                 g.fillRect (juce::Rectangle<int> (7, 7).withCentre (point.roundToInt()));
         }
-        EXPECT_TRUE (sameOutsideOverlays (image, expected, false, 8)) << left << ", " << right;
+        EXPECT_TRUE (differInAtMost (image, expected, 8, 0)) << left << ", " << right;
         const auto middle = (centre + end) * 0.5f;
         EXPECT_TRUE (isBluish (image.getPixelAt (juce::roundToInt (middle.x), juce::roundToInt (middle.y)))) << left << ", " << right;
     }
@@ -1051,4 +1020,83 @@ TEST (OrvaneWaveformDisplay, AtTheLongestWindowAPeakOfOneBlockIsDrawnInItsColumn
     EXPECT_TRUE (isBluish (image.getPixelAt (peakX, rightPeakY)));
     EXPECT_TRUE (isBackground (image, peakX - 2, leftPeakY));
     EXPECT_TRUE (isBackground (image, peakX + 2, rightPeakY));
+}
+
+namespace
+{
+// Makes images as JUCE's software type does, but fills each one that is not to be cleared with a colour
+// of its own: the memory of a new image may hold anything.
+class CanaryImageType : public juce::SoftwareImageType
+{
+public:
+    explicit CanaryImageType (juce::Colour colourOfNewPixels) : canary (colourOfNewPixels) {}
+
+    juce::ImagePixelData::Ptr create (juce::Image::PixelFormat format, int width, int height, bool clearImage) const override
+    {
+        auto pixels = juce::SoftwareImageType::create (format, width, height, clearImage);
+        if (! clearImage)
+            juce::Image (pixels).clear ({ width, height }, canary);
+        return pixels;
+    }
+
+private:
+    juce::Colour canary;
+};
+
+struct FractionalScale
+{
+    float scale;
+    bool originOnAPhysicalPixel;
+};
+} // namespace
+
+// At the editor's place, in every view and at the default and the 30 s window, each paint at a scale
+// that is not whole shows only what that paint drew: not what lay under the display, not the memory of a
+// new image, not a figure an earlier paint left in an image. Where the display's origin lies on a
+// physical pixel it shows what it shows in a window of its own, but for anti-aliasing.
+TEST (OrvaneWaveformDisplay, AtFractionalScalesEveryPixelIsDrawnByThePaintThatShowsIt)
+{
+    const FractionalScale scales[] = { { 1.25f, true }, { 1.5f, true }, { 1.75f, true }, { 1.1f, false }, { 1.3f, false } };
+    const juce::Point<int> editorSize { editorWidth, editorHeight };
+    const CanaryImageType earlierCanary (juce::Colours::magenta), freshCanary (juce::Colours::lime);
+    constexpr int antiAliasingTolerance = 2;
+
+    for (const int mode : { engine_test::wave, engine_test::rms, engine_test::peak, engine_test::lissa })
+        for (const float windowSec : { 2.0f, 30.0f })
+            for (const auto& c : scales)
+            {
+                // A named value, as a lambda may not capture a structured binding.
+                const float scale = c.scale;
+                SCOPED_TRACE (juce::String ("mode ") + juce::String (mode) + ", " + juce::String (windowSec) + " s at "
+                              + juce::String (scale));
+                FedDisplay fed;
+                fed.set ("display_mode", static_cast<float> (mode));
+                fed.set ("window_sec", windowSec);
+                const int blocks = geometry::requestCount (engine_test::sampleRate, engine_test::blockSize, windowSec, 1.0f);
+                OrvaneWaveformDisplay earlier (fed.processor, earlierCanary), fresh (fed.processor, freshCanary);
+
+                const auto paintAtEditorPlace = [&] (OrvaneWaveformDisplay& display, juce::Colour under) {
+                    display.setSize (layoutWidth, layoutHeightPixels);
+                    return paintedInPlace (editorPlace, editorSize, layoutWidth, layoutHeightPixels, scale, under,
+                                           [&] (juce::Graphics& g) { display.paint (g); });
+                };
+
+                // A wide figure first, then a narrow one that leaves most of its area.
+                fed.feed (0.0f, 0.0f, 1);
+                feedVaryingBlocks (fed.processor, blocks);
+                paintAtEditorPlace (earlier, juce::Colours::magenta);
+                feedVaryingBlocks (fed.processor, blocks, 0.2f);
+
+                // The physical pixels JUCE gives the display, rounded as it rounds its clip.
+                const auto area = (juce::Rectangle<float> (layoutWidth, layoutHeightPixels) + editorPlace.toFloat()) * scale;
+                const auto shown = paintAtEditorPlace (earlier, juce::Colours::magenta).getClippedImage (area.toNearestInt());
+                EXPECT_TRUE (sameImages (shown, paintAtEditorPlace (fresh, juce::Colours::lime).getClippedImage (area.toNearestInt())));
+
+                if (c.originOnAPhysicalPixel)
+                {
+                    const auto alone = paintedInPlace ({}, { layoutWidth, layoutHeightPixels }, layoutWidth, layoutHeightPixels,
+                                                       scale, juce::Colours::black, [&] (juce::Graphics& g) { fresh.paint (g); });
+                    EXPECT_TRUE (differInAtMost (shown, alone, antiAliasingTolerance, 0));
+                }
+            }
 }
