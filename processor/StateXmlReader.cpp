@@ -101,7 +101,9 @@ private:
 
     // XmlElement::addChildElement walks the list of children to its end, which would make building an
     // element's children take time growing with the square of their number; prepending takes none, so
-    // the children are kept until their parent closes and then prepended, the last first.
+    // the children are kept until their parent closes and then prepended, the last first. The limit
+    // on elements does not make that walk negligible: with it alone, a state at the limit loads a fifth
+    // slower per byte than one of ten kilobytes.
     void close()
     {
         auto& closed = openElements.back();

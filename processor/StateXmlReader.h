@@ -11,10 +11,11 @@
 namespace StateXmlReader
 {
 // The most a saved state can hold. The plug-in writes a root with one child per parameter, each with
-// two attributes; the rest is room for a later version's additions. JUCE's XmlElement and
-// ValueTree take time that grows with the square of the children of an element and of the attributes
-// on one, so a larger document is refused whole as it is parsed, before either sees it, and loading
-// stays proportional to a state's size.
+// two attributes; the rest is room for a later version's additions. A larger document is refused whole
+// as it is parsed, so a damaged project costs the host's thread and memory no more than the largest
+// state loaded. XmlElement::setAttribute looks for the name among those already set, a time growing
+// with the square of an element's attributes that their limit keeps small; an element's children are
+// built in time proportional to their number, whatever their limit.
 constexpr int mostElements = 512;
 constexpr int mostAttributesOnAnElement = 16;
 constexpr int deepestNesting = 256;

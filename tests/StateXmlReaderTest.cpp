@@ -368,3 +368,18 @@ TEST (StateXmlReader, StatesUpToTheLimitsLoadAndLargerOnesAreRefusedWhole)
         expectSavedValues (processor);
     }
 }
+
+// Elements keep their document order at every level, as JUCE's own parser reads the same text, so that
+// what a later version adds is saved again as it came.
+TEST (StateXmlReader, ElementsKeepTheirOrderAtEveryLevel)
+{
+    const auto text = savedTextEndingWith ("<X><Y id=\"1\"/><Y id=\"2\"><Z id=\"2a\"/><Z id=\"2b\"/><Z id=\"2c\"/></Y><Y id=\"3\"/></X>"
+                                           + large_states::children (40));
+    const auto blob = framed (text);
+
+    const auto read = StateXmlReader::read (blob.getData(), (int) blob.getSize());
+    const auto expected = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    ASSERT_NE (read, nullptr);
+    ASSERT_NE (expected, nullptr);
+    EXPECT_TRUE (read->isEquivalentTo (expected.get(), false)) << read->toString();
+}
