@@ -40,14 +40,24 @@ void OrvaneDisplayBackground::draw (juce::Graphics& g, const OrvaneDisplayGeomet
 
     const auto size = OrvaneDisplayGeometry::physicalSize (frame, contextScale);
 
-    if (scale != contextScale || image.getBounds().getBottomRight() != size)
+    if (! copy.fits (size, contextScale, imageType))
     {
-        image = juce::Image (juce::Image::RGB, size.x, size.y, true, imageType);
-        scale = contextScale;
-        juce::Graphics cache (image);
-        cache.addTransform (juce::AffineTransform::scale (scale));
-        fillGradient (cache, frame);
+        if (! latest->fits (size, contextScale, imageType))
+        {
+            Copy drawn { juce::Image (juce::Image::RGB, size.x, size.y, true, imageType), contextScale, &imageType };
+            juce::Graphics cache (drawn.image);
+            cache.addTransform (juce::AffineTransform::scale (contextScale));
+            fillGradient (cache, frame);
+            *latest = drawn;
+        }
+
+        copy = *latest;
     }
 
-    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
+    g.drawImageTransformed (copy.image, juce::AffineTransform::scale (1.0f / copy.scale));
+}
+
+bool OrvaneDisplayBackground::Copy::fits (juce::Point<int> size, float scaleWanted, const juce::ImageType& typeWanted) const
+{
+    return scale == scaleWanted && type == &typeWanted && image.getBounds().getBottomRight() == size;
 }

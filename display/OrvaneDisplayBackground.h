@@ -3,12 +3,14 @@
 
 #include "display/OrvaneDisplayGeometry.h"
 
+#include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 
 // The display's background gradient. It is the same on every paint of one size and pixel scale: at a
 // whole scale it is drawn once into an image of the physical pixels and then copied on each paint instead
 // of worked out pixel by pixel. At other scales each paint fills it, as a copy would not land on whole
-// pixels.
+// pixels. It is the same for every display of that size and scale too: a background takes the copy last
+// drawn by any display when it fits, so that the editors open in a process share its pixels.
 class OrvaneDisplayBackground
 {
 public:
@@ -18,7 +20,16 @@ public:
     void draw (juce::Graphics& g, const OrvaneDisplayGeometry::Frame& frame);
 
 private:
+    struct Copy
+    {
+        juce::Image image;
+        float scale = 0.0f;
+        const juce::ImageType* type = nullptr;
+
+        bool fits (juce::Point<int> size, float scaleWanted, const juce::ImageType& typeWanted) const;
+    };
+
     const juce::ImageType& imageType;
-    juce::Image image;
-    float scale = 0.0f;
+    Copy copy;
+    juce::SharedResourcePointer<Copy> latest;
 };

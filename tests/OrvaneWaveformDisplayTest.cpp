@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace geometry = OrvaneDisplayGeometry;
@@ -710,6 +712,39 @@ juce::Image paintedInPlace (juce::Point<int> place, juce::Point<int> windowSize,
 }
 } // namespace
 
+namespace
+{
+struct BackgroundCase
+{
+    int height;
+    float scale;
+    juce::Point<int> place;
+};
+
+// Paints the display at the case's height, pixel scale and place; everything above the legend's letters
+// must be exactly the gradient a fill of that frame gives.
+void expectExactBackgroundGradient (OrvaneWaveformDisplay& display, const BackgroundCase& c)
+{
+    const bool inEditor = c.place == editorPlace;
+    const auto window = inEditor ? juce::Point<int> (editorWidth, editorHeight) : juce::Point<int> (layoutWidth, c.height);
+    const auto paintScaled = [&] (auto&& paint) {
+        return paintedInPlace (c.place, window, layoutWidth, c.height, c.scale, juce::Colours::magenta, paint);
+    };
+    display.setSize (layoutWidth, c.height);
+    const auto image = paintScaled ([&] (juce::Graphics& g) { display.paint (g); });
+    const auto expected = paintScaled ([&] (juce::Graphics& g) {
+        g.setGradientFill (backgroundGradient (static_cast<float> (c.height)));
+        g.fillAll();
+    });
+
+    const auto above = image.getBounds().withBottom (juce::roundToInt (static_cast<float> (c.place.y + c.height - 18) * c.scale));
+    EXPECT_TRUE (sameImages (image.getClippedImage (above), expected.getClippedImage (above)))
+        << "height " << c.height << " at scale " << c.scale << (inEditor ? " in the editor" : "");
+}
+
+const juce::Point<int> windowOrigin;
+} // namespace
+
 // The background is drawn once for a size and a whole pixel scale and copied on later paints: after
 // every change of either, each paint must still show exactly the gradient a fill of that frame gives,
 // at the origin of the window and at the editor's place, at whole scales and between them.
@@ -718,32 +753,39 @@ TEST (OrvaneWaveformDisplay, EveryPaintShowsTheBackgroundGradientExactlyAfterRes
     FedDisplay fed;
     fed.set ("display_mode", 0.0f); // no history: WAVE draws the background and the legend alone
 
-    const juce::Point<int> origin;
-    struct Case { int height; float scale; juce::Point<int> place; };
-    for (const auto& c : { Case { layoutHeightPixels, 1.0f, origin }, Case { layoutHeightPixels, 1.0f, origin },
-                           Case { 300, 1.0f, origin }, Case { 300, 2.0f, origin }, Case { layoutHeightPixels, 2.0f, origin },
-                           Case { layoutHeightPixels, 1.0f, editorPlace }, Case { layoutHeightPixels, 1.25f, origin },
-                           Case { layoutHeightPixels, 1.25f, editorPlace }, Case { layoutHeightPixels, 1.5f, editorPlace },
-                           Case { layoutHeightPixels, 1.75f, editorPlace }, Case { layoutHeightPixels, 1.1f, editorPlace },
-                           Case { layoutHeightPixels, 1.3f, editorPlace }, Case { layoutHeightPixels, 2.0f, editorPlace } })
-    {
-        const bool inEditor = c.place == editorPlace;
-        const auto window = inEditor ? juce::Point<int> (editorWidth, editorHeight) : juce::Point<int> (layoutWidth, c.height);
-        const auto paintScaled = [&] (auto&& paint) {
-            return paintedInPlace (c.place, window, layoutWidth, c.height, c.scale, juce::Colours::magenta, paint);
-        };
-        fed.display.setSize (layoutWidth, c.height);
-        const auto image = paintScaled ([&] (juce::Graphics& g) { fed.display.paint (g); });
-        const auto expected = paintScaled ([&] (juce::Graphics& g) {
-            g.setGradientFill (backgroundGradient (static_cast<float> (c.height)));
-            g.fillAll();
-        });
+    const auto origin = windowOrigin;
+    for (const auto& c : { BackgroundCase { layoutHeightPixels, 1.0f, origin }, BackgroundCase { layoutHeightPixels, 1.0f, origin },
+                           BackgroundCase { 300, 1.0f, origin }, BackgroundCase { 300, 2.0f, origin },
+                           BackgroundCase { layoutHeightPixels, 2.0f, origin }, BackgroundCase { layoutHeightPixels, 1.0f, editorPlace },
+                           BackgroundCase { layoutHeightPixels, 1.25f, origin }, BackgroundCase { layoutHeightPixels, 1.25f, editorPlace },
+                           BackgroundCase { layoutHeightPixels, 1.5f, editorPlace }, BackgroundCase { layoutHeightPixels, 1.75f, editorPlace },
+                           BackgroundCase { layoutHeightPixels, 1.1f, editorPlace }, BackgroundCase { layoutHeightPixels, 1.3f, editorPlace },
+                           BackgroundCase { layoutHeightPixels, 2.0f, editorPlace } })
+        expectExactBackgroundGradient (fed.display, c);
+}
 
-        // Everything above the legend's letters.
-        const auto above = image.getBounds().withBottom (juce::roundToInt (static_cast<float> (c.place.y + c.height - 18) * c.scale));
-        EXPECT_TRUE (sameImages (image.getClippedImage (above), expected.getClippedImage (above)))
-            << "height " << c.height << " at scale " << c.scale << (inEditor ? " in the editor" : "");
-    }
+// Displays share the background last drawn where it fits: painted in turn at different sizes and
+// scales, and after the display that drew the shared one has gone, each shows its own frame's gradient.
+TEST (OrvaneWaveformDisplay, DisplaysPaintedInTurnEachShowTheirOwnBackground)
+{
+    auto first = std::make_unique<FedDisplay>();
+    FedDisplay second, third;
+    for (auto* fed : { first.get(), &second, &third })
+        fed->set ("display_mode", 0.0f);
+
+    const auto origin = windowOrigin;
+    const std::pair<OrvaneWaveformDisplay*, BackgroundCase> paints[] = {
+        { &first->display, { layoutHeightPixels, 1.0f, origin } }, { &second.display, { 300, 1.0f, origin } },
+        { &first->display, { layoutHeightPixels, 1.0f, origin } }, { &third.display, { 300, 1.0f, origin } },
+        { &second.display, { 300, 2.0f, origin } },                { &third.display, { 300, 1.0f, origin } },
+        { &first->display, { 300, 2.0f, origin } },                { &second.display, { layoutHeightPixels, 1.0f, origin } },
+    };
+    for (const auto& [display, c] : paints)
+        expectExactBackgroundGradient (*display, c);
+
+    first.reset();
+    expectExactBackgroundGradient (third.display, { layoutHeightPixels, 2.0f, origin });
+    expectExactBackgroundGradient (second.display, { 300, 2.0f, origin });
 }
 
 TEST (OrvaneWaveformDisplay, ZeroSizedDisplayPaintsNothing)

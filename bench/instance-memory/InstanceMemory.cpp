@@ -86,6 +86,15 @@ double slopePerStep (const std::vector<long>& values)
     return denominator > 0.0 ? (count * sumXY - sumX * sumY) / denominator : 0.0;
 }
 
+// The first and last of the figures taken after each opening, and how they grow per opening: over
+// all of them, and over the second half, after whatever the first openings fill once.
+void printGrowth (const char* what, const std::vector<long>& afterEach)
+{
+    const std::vector<long> secondHalf (afterEach.begin() + (long) afterEach.size() / 2, afterEach.end());
+    std::printf ("  %-8s after the first opening %6ld kB, the last %6ld kB; %+.2f kB per opening, %+.2f kB in the second half\n",
+                 what, afterEach.front(), afterEach.back(), slopePerStep (afterEach), slopePerStep (secondHalf));
+}
+
 juce::String bundlePath()
 {
     return juce::SystemStats::getEnvironmentVariable ("ORVANE_VST3_BUNDLE", ORVANE_VST3_BUNDLE);
@@ -171,19 +180,17 @@ int measure()
         closeEditor (editor);
     report.stage ("every editor closed");
 
-    std::vector<long> afterEachCycle;
+    std::vector<long> residentAfterEach, heapAfterEach;
     for (int cycle = 0; cycle < editorCycles; ++cycle)
     {
         auto editor = openEditor (*instances[(size_t) (cycle % instanceCount)], cycleOpenMilliseconds);
         closeEditor (editor);
-        afterEachCycle.push_back (residentKilobytes());
+        residentAfterEach.push_back (residentKilobytes());
+        heapAfterEach.push_back (heapKilobytes());
     }
     report.stage (juce::String (editorCycles) + " editor openings, one at a time");
-
-    const std::vector<long> secondHalf (afterEachCycle.begin() + editorCycles / 2, afterEachCycle.end());
-    std::printf ("openings: after the first %ld kB, after the last %ld kB; slope %+.2f kB per opening, "
-                 "%+.2f kB over the second half\n",
-                 afterEachCycle.front(), afterEachCycle.back(), slopePerStep (afterEachCycle), slopePerStep (secondHalf));
+    printGrowth ("resident", residentAfterEach);
+    printGrowth ("heap", heapAfterEach);
 
     instances.clear();
     report.stage ("every instance deleted");
