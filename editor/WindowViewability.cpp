@@ -6,8 +6,12 @@
 #include "editor/WindowViewability.h"
 
 #if JUCE_WINDOWS
- #define WIN32_LEAN_AND_MEAN
- #define NOMINMAX
+ #ifndef WIN32_LEAN_AND_MEAN
+  #define WIN32_LEAN_AND_MEAN
+ #endif
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
  #include <windows.h>
 #endif
 
@@ -18,7 +22,7 @@
 // one, so it only ever carries the replies asked for.
 struct WindowViewability::ServerConnection
 {
-    ServerConnection() : display (juce::X11Symbols::getInstance()->xOpenDisplay (nullptr)) {}
+    ServerConnection() : display (openDisplayOfJuceWindows()) {}
 
     ~ServerConnection()
     {
@@ -38,6 +42,12 @@ struct WindowViewability::ServerConnection
             return true;
 
         return attributes.map_state == IsViewable;
+    }
+
+    static ::Display* openDisplayOfJuceWindows()
+    {
+        auto* const windows = juce::XWindowSystem::getInstance()->getDisplay();
+        return windows != nullptr ? juce::X11Symbols::getInstance()->xOpenDisplay (DisplayString (windows)) : nullptr;
     }
 
     ::Display* const display;

@@ -21,6 +21,7 @@ public:
     bool isViewable (const juce::Component& component);
 
 private:
+    // The X11 display's; other systems answer without one.
     struct ServerConnection;
     std::unique_ptr<ServerConnection> connection;
 

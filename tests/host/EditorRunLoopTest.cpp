@@ -471,13 +471,18 @@ protected:
         ASSERT_EQ (processor->process (data), kResultOk);
     }
 
-    // Runs the host's loop until a drawing request reaches the display, or for at most the given time.
-    void runUntilDrawn (DrawingRequests& drawing, std::chrono::milliseconds longest)
+    // Runs the host's loop until a drawing request reaches the display, for at most a second, then lets
+    // the display take in the rest of that paint's images while the editor, whose code runs only from
+    // the host's loop, can draw nothing more. Whether anything was drawn.
+    bool runUntilDrawn (DrawingRequests& drawing)
     {
         const auto before = drawing.count();
-        const auto end = std::chrono::steady_clock::now() + longest;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (1);
         while (drawing.count() == before && std::chrono::steady_clock::now() < end)
             runLoop.runFor (std::chrono::milliseconds (1));
+
+        juce::Thread::sleep (100);
+        return drawing.count() > before;
     }
 
     IPtr<Vst::IAudioProcessor> processor;
@@ -499,6 +504,7 @@ TEST_F (EditorInHiddenWindow, DrawsNothingWhileHiddenAndShowsTheLoudestPeaksOfTh
     runLoop.runFor (runTime);
     ASSERT_GT (drawing.count(), drawnBeforeShown) << "the open editor drew nothing, so nothing here can tell";
     EXPECT_EQ (readoutColour (parent.brightestPixel (leftReadout)), "left channel's") << "silence";
+    EXPECT_EQ (readoutColour (parent.brightestPixel (rightReadout)), "right channel's") << "silence";
 
     parent.unmap();
     runLoop.runFor (runTime);
@@ -512,8 +518,7 @@ TEST_F (EditorInHiddenWindow, DrawsNothingWhileHiddenAndShowsTheLoudestPeaksOfTh
     EXPECT_EQ (drawing.count(), drawnWhileHidden);
 
     parent.map();
-    runUntilDrawn (drawing, std::chrono::milliseconds (1000));
-    juce::Thread::sleep (100);
+    EXPECT_TRUE (runUntilDrawn (drawing)) << "nothing drawn once the window was mapped again";
     EXPECT_EQ (readoutColour (parent.brightestPixel (leftReadout)), "orange") << "-0.9 dB";
     EXPECT_EQ (readoutColour (parent.brightestPixel (rightReadout)), "amber") << "-10.5 dB";
 
