@@ -96,6 +96,7 @@ private:
     // slider shows its parameter's default instead, the value the engine and the display read, until
     // the host sets a number again; without a notification, as the parameter itself is not changed.
     void replaceNonNumberSliderValues();
+
     // Everything a refresh shows but the display.
     void refreshReadouts();
 
