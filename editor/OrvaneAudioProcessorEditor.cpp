@@ -384,6 +384,37 @@ void OrvaneAudioProcessorEditor::clearClipIndicator()
 //==============================================================================
 void OrvaneAudioProcessorEditor::renderTick()
 {
+    // A host may hide the window without a word to the plug-in, and keep it hidden for the rest of
+    // the session: painting it would cost as much as an open one.
+    if (! windowViewability.isViewable (*this))
+    {
+        refreshPaused = true;
+        return;
+    }
+
+    refreshPaused = false;
+    refreshReadouts();
+
+    if (! freezeButton->getToggleState())
+        waveformDisplay->repaint();
+}
+
+// The window server's exposure of the window is the first sign that it is seen again, often before
+// the next tick. This paint's children draw after it, so they draw what is read here; the labels
+// and meters it changes are painted once more with the next paint, which is cheap beside a stale
+// frame. The window is asked again because a paint can also come from a control the host automates
+// while the window is still hidden, and a look then would spend the peaks of the hidden time.
+void OrvaneAudioProcessorEditor::resumeRefreshIfShownAgain()
+{
+    if (refreshPaused && windowViewability.isViewable (*this))
+    {
+        refreshPaused = false;
+        refreshReadouts();
+    }
+}
+
+void OrvaneAudioProcessorEditor::refreshReadouts()
+{
     using namespace OrvaneReadouts;
 
     headroomPresetBar->refreshSelection();
@@ -418,14 +449,12 @@ void OrvaneAudioProcessorEditor::renderTick()
     setLabelText (inputChannelsLabel, juce::String (audioProcessor.getTotalNumInputChannels()));
     setLabelText (elapsedTimeLabel, elapsedTimeText (audioProcessor.elapsedSeconds.load()));
     setLabelText (loudnessValueLabel, loudnessText (audioProcessor.loudnessDb.load()));
-
-    if (! freezeButton->getToggleState())
-        waveformDisplay->repaint();
 }
 
 //==============================================================================
 void OrvaneAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    resumeRefreshIfShownAgain();
     PanelBackground::paint (g, backgroundDrawable.get(), getLocalBounds());
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "display/OrvaneWaveformDisplay.h"
+#include "editor/WindowViewability.h"
 #include "processor/OrvaneAudioProcessor.h"
 #include "style/OrvaneClipButton.h"
 #include "style/OrvaneHeadroomPresetBar.h"
@@ -59,6 +60,7 @@ public:
     void updateTimerState();
 
     // One refresh: meters, readouts, clip indicator, status line, and the display unless frozen.
+    // While no one can see the window, it does nothing, and the peaks keep rising until it is seen.
     void renderTick();
 
     void syncDisplayModeTabs();
@@ -94,6 +96,14 @@ private:
     // slider shows its parameter's default instead, the value the engine and the display read, until
     // the host sets a number again; without a notification, as the parameter itself is not changed.
     void replaceNonNumberSliderValues();
+
+    // Everything a refresh shows but the display.
+    void refreshReadouts();
+
+    // The first paint after a hidden window is shown again would show what was read before it was
+    // hidden: it takes the readings first.
+    void resumeRefreshIfShownAgain();
+
     void selectDisplayMode (int index);
     void clearClipIndicator();
     void postToMessageThread (void (OrvaneAudioProcessorEditor::*update)());
@@ -125,6 +135,9 @@ private:
     juce::Label windowValueLabel, zoomValueLabel, floorValueLabel, ceilingValueLabel, headroomValueLabel;
     juce::Label attackValueLabel, releaseValueLabel, holdTimeValueLabel;
     juce::Label sampleRateLabel, blockSizeLabel, inputChannelsLabel, elapsedTimeLabel;
+
+    WindowViewability windowViewability;
+    bool refreshPaused = false;
 
     RenderTimer renderTimer { *this };
 

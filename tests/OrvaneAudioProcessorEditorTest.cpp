@@ -685,6 +685,45 @@ TEST_F (EditorLifecycleTest, TimerRunsAtThirtyHertzOnlyWhileTheEditorIsShowing)
     EXPECT_TRUE (timer.isTimerRunning());
 }
 
+// A host may hide the window without telling JUCE, which goes on reporting the editor as showing.
+TEST_F (EditorLifecycleTest, RefreshWaitsWhileTheWindowIsUnmappedAndThePaintThatShowsItAgainReadsWhatItMissed)
+{
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_NE (editor->getPeer(), nullptr);
+    auto* const window = editor->getPeer()->getNativeHandle();
+    const auto paint = [this] { editor->createComponentSnapshot (editor->getLocalBounds()); };
+
+    TestEnvironment::setWindowMapped (window, false);
+    RepaintCounter displayRepaints (get<juce::Component> ("waveformDisplay"));
+    processor.peakMaxLeft = 0.9f;
+    processor.peakMaxRight = 0.3f;
+    editor->renderTick();
+    // A control the host automates repaints part of the editor while its window is hidden.
+    paint();
+
+    EXPECT_TRUE (editor->isShowing());
+    EXPECT_EQ (displayRepaints.count, 0);
+    EXPECT_EQ (processor.peakMaxLeft.load(), 0.9f);
+    EXPECT_EQ (processor.peakMaxRight.load(), 0.3f);
+    EXPECT_EQ (text ("leftDbLabel"), "-99.9");
+    EXPECT_EQ (leftMeter().levelDb, -120.0f);
+
+    // Shown again: the paint comes first, before any tick.
+    TestEnvironment::setWindowMapped (window, true);
+    paint();
+
+    EXPECT_EQ (text ("leftDbLabel"), "-0.9");
+    EXPECT_EQ (text ("rightDbLabel"), "-10.5");
+    EXPECT_NEAR (leftMeter().levelDb, -0.915f, 1.0e-3f);
+    EXPECT_EQ (processor.peakMaxLeft.load(), 0.0f);
+
+    processor.peakMaxLeft = 0.5f;
+    editor->renderTick();
+    EXPECT_EQ (text ("leftDbLabel"), "-6.0");
+    EXPECT_EQ (displayRepaints.count, 1);
+}
+
 TEST_F (EditorLifecycleTest, CallsStillQueuedWhenTheEditorIsDestroyedDoNothing)
 {
     engine_test::setParameter (processor, "display_mode", 3.0f);

@@ -5,6 +5,8 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdint>
+
 // JUCE's own message-loop step on Linux, which its plug-in wrappers also call from outside. The
 // public loop, MessageManager::runDispatchLoopUntil, exists only where modal loops are permitted,
 // and the plug-in these tests exercise permits none. JUCE 7.0.6 moved the step into juce::detail.
@@ -21,13 +23,22 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 #endif
 } // namespace juce
 
+namespace
+{
+// The connection stays open for the life of the process: a virtual display forgets every atom when
+// its last client disconnects.
+::Display* testConnection()
+{
+    static ::Display* const display = XOpenDisplay (nullptr);
+    return display;
+}
+} // namespace
+
 namespace TestEnvironment
 {
 void createWindowManagerAtoms()
 {
-    // The connection stays open for the life of the process: a virtual display forgets every atom
-    // when its last client disconnects.
-    static ::Display* const display = XOpenDisplay (nullptr);
+    auto* const display = testConnection();
 
     if (display == nullptr)
         return;
@@ -53,6 +64,18 @@ void createWindowManagerAtoms()
     for (const auto* name : names)
         XInternAtom (display, name, False);
 
+    XSync (display, False);
+}
+
+void setWindowMapped (void* nativeWindow, bool mapped)
+{
+    auto* const display = testConnection();
+
+    if (display == nullptr)
+        return;
+
+    const auto window = (::Window) reinterpret_cast<std::uintptr_t> (nativeWindow);
+    mapped ? XMapWindow (display, window) : XUnmapWindow (display, window);
     XSync (display, False);
 }
 

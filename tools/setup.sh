@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config ccache
     juce-modules-source
-    libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxdamage-dev
+    libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxdamage-dev libxtst-dev
     libasound2-dev libgl-dev
     fonts-jetbrains-mono fonts-sora
     libgtest-dev libgmock-dev libbenchmark-dev

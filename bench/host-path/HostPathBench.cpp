@@ -8,7 +8,8 @@
 // while the message thread opens and closes its editor, against the same run with no editor.
 // With --editor-refresh (under a display too) it measures what the open editor costs the process
 // outside the audio thread per screen update, in every view at the default and the longest window,
-// beside a plain component of the editor's size repainted as often.
+// beside a plain component of the editor's size repainted as often, and what it costs with no window
+// open and with its window hidden by the host.
 #include "TestEnvironment.h"
 
 #include <X11/Xlib.h>
@@ -696,7 +697,8 @@ private:
 // values. The process's processor time less the audio thread's and the update counter's is what the
 // open window costs, with what ORVANE's message thread costs when idle; each case of a round is measured
 // beside the plain component's figure of the same round. A case with no window open at all gives that
-// idle cost alone.
+// idle cost alone, and one with the editor open in a window that the host has unmapped, as a host that
+// keeps its plug-in windows hides one the user closed, gives what a hidden editor costs.
 class EditorRefresh
 {
 public:
@@ -705,6 +707,7 @@ public:
     static constexpr int settleMilliseconds = 1500;
     static constexpr int measureMilliseconds = 6000;
     static constexpr int closedMilliseconds = 300;
+    static constexpr int shownBeforeHiddenMilliseconds = 300;
     static constexpr int blocksToFillLongestWindow = 3000;
     static constexpr float toneHz = 1000.0f, leftGain = 0.5f, rightGain = 0.25f;
 
@@ -750,6 +753,7 @@ private:
         std::string name;
         int view; // an editor view, or plainComponent or noWindow
         float windowSeconds;
+        bool hidden = false;
     };
 
     struct Figures
@@ -759,7 +763,9 @@ private:
 
     static std::vector<Subject> subjects()
     {
-        std::vector<Subject> list { { "no window", noWindow, 2.0f }, { "plain component", plainComponent, 2.0f } };
+        std::vector<Subject> list { { "no window", noWindow, 2.0f },
+                                    { "WAVE 2 s hidden", 0, 2.0f, true },
+                                    { "plain component", plainComponent, 2.0f } };
         const char* const views[] { "WAVE", "RMS", "PEAK", "LISSA" };
         for (int view = 0; view < 4; ++view)
             for (const float window : { 2.0f, 30.0f })
@@ -825,6 +831,11 @@ private:
             window->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
             window->setVisible (true);
         }
+        if (subject.hidden)
+        {
+            TestEnvironment::pumpMessages (shownBeforeHiddenMilliseconds);
+            TestEnvironment::setWindowMapped (window->getPeer()->getNativeHandle(), false);
+        }
         TestEnvironment::pumpMessages (settleMilliseconds);
 
         const double processorStart = outsideAudioSeconds(), wallStart = wallSeconds();
@@ -856,7 +867,7 @@ private:
                 perUpdate.push_back (figures[round].millisecondsPerUpdate);
                 ratio.push_back (figures[round].millisecondsPerUpdate / floor[round].millisecondsPerUpdate);
             }
-            if (subject.view == noWindow)
+            if (subject.view == noWindow || subject.hidden)
                 std::printf ("%-16s %14.1f %14.1f %14s %18s\n", subject.name.c_str(), medianOf (share), medianOf (rate), "-", "-");
             else
                 std::printf ("%-16s %14.1f %14.1f %14.2f %18.2f\n", subject.name.c_str(), medianOf (share), medianOf (rate),

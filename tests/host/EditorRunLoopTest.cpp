@@ -2,7 +2,11 @@
 // The editor on a Linux host's run loop, through the VST3 interfaces alone, as a host not built with
 // JUCE opens it: the module must leave nothing registered with the run loop once its view is gone, or
 // the host later calls into a handler that was deleted, or into a module that was unloaded; and while
-// other views of the module stay open, they must stay on their loop, or their windows freeze.
+// other views of the module stay open, they must stay on their loop, or their windows freeze. Such a
+// host may also hide the editor's window without a word to the view, for the rest of the session:
+// the editor must then draw nothing, and show what it missed as soon as it is seen again.
+#include "HostBlocks.h"
+#include "LoadedPlugin.h"
 #include "ModuleUnderTest.h"
 #include "Vst3Module.h"
 
@@ -20,9 +24,14 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wzero-as-null-pointer-constan
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shmproto.h>
+#include <X11/extensions/record.h>
 #include <poll.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -203,9 +212,116 @@ public:
     void* handle() const { return reinterpret_cast<void*> (window); }
     bool isOpen() const { return display != nullptr; }
 
+    // As a host closes a plug-in's window when it keeps its windows for later: it unmaps them.
+    void unmap()
+    {
+        XUnmapWindow (display, window);
+        XSync (display, False);
+    }
+
+    void map()
+    {
+        XMapWindow (display, window);
+        XSync (display, False);
+    }
+
+    // The brightest pixel within the area, as the screen shows it: text draws brightest where its
+    // strokes cover whole pixels, in the colour the text was given.
+    juce::Colour brightestPixel (juce::Rectangle<int> area) const
+    {
+        auto* image = XGetImage (display, window, area.getX(), area.getY(), (unsigned) area.getWidth(),
+                                 (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return {};
+
+        juce::Colour brightest;
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto pixel = juce::Colour ((juce::uint32) (XGetPixel (image, x, y) | 0xff000000ul));
+                if (sumOfChannels (pixel) > sumOfChannels (brightest))
+                    brightest = pixel;
+            }
+
+        XDestroyImage (image);
+        return brightest;
+    }
+
 private:
+    static int sumOfChannels (juce::Colour colour) { return colour.getRed() + colour.getGreen() + colour.getBlue(); }
+
     ::Display* display;
     ::Window window = 0;
+};
+
+// The images every client of the display sends it to draw, whole or through shared memory, counted as
+// the server receives them through its RECORD extension: JUCE's windows draw by nothing else.
+class DrawingRequests
+{
+public:
+    DrawingRequests() : control (XOpenDisplay (nullptr)), data (XOpenDisplay (nullptr))
+    {
+        int major = 0, minor = 0;
+        if (control == nullptr || data == nullptr || ! XRecordQueryVersion (control, &major, &minor))
+            return;
+
+        std::array<XRecordRange*, 2> ranges { XRecordAllocRange(), XRecordAllocRange() };
+        ranges[0]->core_requests = { X_PutImage, X_PutImage };
+        int numRanges = 1, shmOpcode = 0, firstEvent = 0, firstError = 0;
+        if (XQueryExtension (control, "MIT-SHM", &shmOpcode, &firstEvent, &firstError))
+        {
+            ranges[1]->ext_requests.ext_major = { (unsigned char) shmOpcode, (unsigned char) shmOpcode };
+            ranges[1]->ext_requests.ext_minor = { X_ShmPutImage, X_ShmPutImage };
+            ++numRanges;
+        }
+
+        XRecordClientSpec clients = XRecordAllClients;
+        context = XRecordCreateContext (control, 0, &clients, 1, ranges.data(), numRanges);
+        for (auto* range : ranges)
+            XFree (range);
+        XSync (control, False);
+
+        recording = context != 0 && XRecordEnableContextAsync (data, context, &DrawingRequests::received,
+                                                               reinterpret_cast<XPointer> (this));
+    }
+
+    ~DrawingRequests()
+    {
+        if (recording)
+        {
+            XRecordDisableContext (control, context);
+            XSync (control, False);
+            XRecordProcessReplies (data);
+        }
+        if (context != 0)
+            XRecordFreeContext (control, context);
+        for (auto* display : { data, control })
+            if (display != nullptr)
+                XCloseDisplay (display);
+    }
+
+    bool isRecording() const { return recording; }
+
+    int count()
+    {
+        XSync (control, False);
+        XRecordProcessReplies (data);
+        return requests;
+    }
+
+private:
+    static void received (XPointer self, XRecordInterceptData* intercepted)
+    {
+        if (intercepted->category == XRecordFromClient)
+            ++reinterpret_cast<DrawingRequests*> (self)->requests;
+        XRecordFreeData (intercepted);
+    }
+
+    ::Display* const control;
+    ::Display* const data;
+    XRecordContext context = 0;
+    bool recording = false;
+    int requests = 0;
 };
 
 // When the host takes its frame away: before telling the view it was removed, as the SDK's reference
@@ -269,7 +385,8 @@ public:
     }
 
     bool isReady() const { return ready; }
-    Vst::IEditController& getController() const { return *controller; }
+    IPtr<Vst::IComponent> audioComponent() const { return component; }
+    IPtr<Vst::IEditController> editController() const { return controller; }
 
 private:
     IPtr<Vst::IComponent> component;
@@ -292,7 +409,7 @@ void closeView (IPtr<IPlugView>& view, FrameCleared when)
     view = nullptr;
 }
 
-class EditorOnHostRunLoop : public testing::TestWithParam<FrameCleared>
+class EditorOnHost : public testing::Test
 {
 protected:
     void SetUp() override
@@ -301,20 +418,33 @@ protected:
         ASSERT_NE (module.getFactory(), nullptr) << "no factory from " << ModuleUnderTest::binaryPath();
         instance = std::make_unique<PluginInstance> (*module.getFactory());
         ASSERT_TRUE (instance->isReady());
+        component = instance->audioComponent();
+        controller = instance->editController();
     }
 
-    void TearDown() override { instance = nullptr; }
+    void TearDown() override
+    {
+        component = nullptr;
+        controller = nullptr;
+        instance = nullptr;
+    }
 
     OneAtATimeRunLoop runLoop;
     HostFrame frame { runLoop };
     ParentWindow parent;
     Vst3Module module;
     std::unique_ptr<PluginInstance> instance;
+    IPtr<Vst::IComponent> component;
+    IPtr<Vst::IEditController> controller;
+};
+
+class EditorOnHostRunLoop : public EditorOnHost, public testing::WithParamInterface<FrameCleared>
+{
 };
 
 TEST_P (EditorOnHostRunLoop, LeavesNoRegistrationOnceItsViewIsReleased)
 {
-    auto view = adopt (instance->getController().createView (Vst::ViewType::kEditor));
+    auto view = adopt (controller->createView (Vst::ViewType::kEditor));
     ASSERT_NE (view, nullptr);
     ASSERT_EQ (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID), kResultTrue);
 
@@ -334,6 +464,123 @@ TEST_P (EditorOnHostRunLoop, LeavesNoRegistrationOnceItsViewIsReleased)
     closeView (view, GetParam());
 
     EXPECT_TRUE (runLoop.current().empty()) << runLoop.current().size() << " registrations left with the run loop";
+}
+
+// The editor in a window that the host unmaps while the session goes on, audio playing.
+class EditorInHiddenWindow : public EditorOnHost
+{
+protected:
+    static constexpr int numChannels = 2, blockSize = 512;
+    static constexpr double sampleRate = 48000.0;
+
+    // Where the two peak readouts are, in the editor's coordinates, which are the parent window's.
+    static inline const juce::Rectangle<int> leftReadout { 727, 379, 32, 13 }, rightReadout { 759, 379, 32, 13 };
+
+    // The name of the colour nearest to a readout's brightest pixel: the readouts are drawn in their
+    // channel's own colour below -12 dB, amber from -12 dB, orange from -6 dB and red from 0 dB, over
+    // a window that is black where nothing was drawn.
+    static std::string readoutColour (juce::Colour pixel)
+    {
+        const std::pair<const char*, juce::Colour> colours[] {
+            { "left channel's", juce::Colour (0xff378add) }, { "right channel's", juce::Colour (0xff5ba8e0) },
+            { "amber", juce::Colour (0xffe8c03d) },          { "orange", juce::Colour (0xffe88a3d) },
+            { "red", juce::Colour (0xffe84b3d) },            { "undrawn", juce::Colour (0xff000000) },
+        };
+        const auto distance = [pixel] (juce::Colour colour) {
+            const auto square = [] (int difference) { return difference * difference; };
+            return square (pixel.getRed() - colour.getRed()) + square (pixel.getGreen() - colour.getGreen())
+                 + square (pixel.getBlue() - colour.getBlue());
+        };
+        const auto nearest = std::min_element (std::begin (colours), std::end (colours), [&] (const auto& a, const auto& b) {
+            return distance (a.second) < distance (b.second);
+        });
+        return nearest->first;
+    }
+
+    void SetUp() override
+    {
+        EditorOnHost::SetUp();
+        ASSERT_FALSE (HasFatalFailure());
+        processor = queryAs<Vst::IAudioProcessor> (*component);
+        ASSERT_NE (processor, nullptr);
+        startProcessing (*component, *processor, numChannels, blockSize, sampleRate);
+    }
+
+    void TearDown() override
+    {
+        if (processor != nullptr)
+        {
+            processor->setProcessing (false);
+            component->setActive (false);
+        }
+        processor = nullptr;
+        EditorOnHost::TearDown();
+    }
+
+    // One block rising to these peaks, left and right.
+    void process (float leftPeak, float rightPeak)
+    {
+        auto& data = blocks.next();
+        const std::array<float, numChannels> peaks { leftPeak, rightPeak };
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                data.inputs[0].channelBuffers32[channel][i] = peaks[(size_t) channel] * (float) (i + 1) / blockSize;
+        ASSERT_EQ (processor->process (data), kResultOk);
+    }
+
+    // Runs the host's loop until a drawing request reaches the display, for at most a second, then lets
+    // the display take in the rest of that paint's images while the editor, whose code runs only from
+    // the host's loop, can draw nothing more. Whether anything was drawn.
+    bool runUntilDrawn (DrawingRequests& drawing)
+    {
+        const auto before = drawing.count();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (1);
+        while (drawing.count() == before && std::chrono::steady_clock::now() < end)
+            runLoop.runFor (std::chrono::milliseconds (1));
+
+        juce::Thread::sleep (100);
+        return drawing.count() > before;
+    }
+
+    IPtr<Vst::IAudioProcessor> processor;
+    HostBlocks blocks { numChannels, blockSize, sampleRate };
+};
+
+TEST_F (EditorInHiddenWindow, DrawsNothingWhileHiddenAndShowsTheLoudestPeaksOfThatTimeOnceShownAgain)
+{
+    DrawingRequests drawing;
+    ASSERT_TRUE (drawing.isRecording()) << "the display has no RECORD extension";
+
+    process (0.0f, 0.0f);
+    auto view = adopt (controller->createView (Vst::ViewType::kEditor));
+    ASSERT_NE (view, nullptr);
+    ASSERT_EQ (view->setFrame (&frame), kResultOk);
+    ASSERT_EQ (view->attached (parent.handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+
+    const auto drawnBeforeShown = drawing.count();
+    runLoop.runFor (runTime);
+    ASSERT_GT (drawing.count(), drawnBeforeShown) << "the open editor drew nothing, so nothing here can tell";
+    EXPECT_EQ (readoutColour (parent.brightestPixel (leftReadout)), "left channel's") << "silence";
+    EXPECT_EQ (readoutColour (parent.brightestPixel (rightReadout)), "right channel's") << "silence";
+
+    parent.unmap();
+    runLoop.runFor (runTime);
+
+    // Loud, then silent for many refreshes: only a peak kept since the window was last seen can show.
+    const auto drawnWhileHidden = drawing.count();
+    process (0.9f, 0.3f);
+    for (int block = 0; block < 4; ++block)
+        process (0.0f, 0.0f);
+    runLoop.runFor (runTime);
+    EXPECT_EQ (drawing.count(), drawnWhileHidden);
+
+    parent.map();
+    EXPECT_TRUE (runUntilDrawn (drawing)) << "nothing drawn once the window was mapped again";
+    EXPECT_EQ (readoutColour (parent.brightestPixel (leftReadout)), "orange") << "-0.9 dB";
+    EXPECT_EQ (readoutColour (parent.brightestPixel (rightReadout)), "amber") << "-10.5 dB";
+
+    view->setFrame (nullptr);
+    EXPECT_EQ (view->removed(), kResultOk);
 }
 
 INSTANTIATE_TEST_SUITE_P (Hosts,
@@ -412,7 +659,7 @@ protected:
     void openView (size_t index)
     {
         auto& window = *windows[index];
-        window.view = adopt (instances[index]->getController().createView (Vst::ViewType::kEditor));
+        window.view = adopt (instances[index]->editController()->createView (Vst::ViewType::kEditor));
         ASSERT_NE (window.view, nullptr);
         ASSERT_EQ (window.view->setFrame (&window.frame), kResultOk);
         ASSERT_EQ (window.view->attached (window.parent.handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
