@@ -8,13 +8,12 @@ namespace
 {
 using OrvaneDisplayGeometry::ColumnSpan;
 using OrvaneDisplayGeometry::Frame;
-using OrvaneDisplayGeometry::plotLeft;
 
 // The area under the columns' tops, whole rows given per column, as rectangles that tile it, at most
 // one per column: walking the columns, a rising top closes the rectangles of the higher tops before
 // it. A fill is then one gradient over a clip of whole rectangles: its cost grows with the columns and
 // the rows the tops step, with no edge table to sort.
-void addAreaUnderTops (juce::RectangleList<int>& area, const std::vector<int>& tops, int bottom,
+void addAreaUnderTops (juce::RectangleList<int>& area, const std::vector<int>& tops, int left, int bottom,
                        std::vector<juce::Point<int>>& openTops)
 {
     area.clear();
@@ -31,7 +30,7 @@ void addAreaUnderTops (juce::RectangleList<int>& area, const std::vector<int>& t
             const auto open = openTops.back();
             openTops.pop_back();
             const int lower = openTops.empty() ? top : std::min (top, openTops.back().y);
-            area.addWithoutMerging ({ plotLeft + open.x, open.y, column - open.x, lower - open.y });
+            area.addWithoutMerging ({ left + open.x, open.y, column - open.x, lower - open.y });
             start = open.x;
         }
 
@@ -55,7 +54,7 @@ struct ColumnBand
 // Calls fill with each run of equal spans, as the first column and the number of columns: flat
 // stretches of a trace take one rectangle, not one per column.
 template <typename FillRun>
-void forEachRunOfEqualSpans (const std::vector<ColumnSpan>& spans, FillRun&& fill)
+void forEachRunOfEqualSpans (const std::vector<ColumnSpan>& spans, int left, FillRun&& fill)
 {
     const auto columns = spans.size();
 
@@ -65,7 +64,7 @@ void forEachRunOfEqualSpans (const std::vector<ColumnSpan>& spans, FillRun&& fil
         while (end < columns && spans[end].top == spans[first].top && spans[end].bottom == spans[first].bottom)
             ++end;
 
-        fill (spans[first], static_cast<float> (plotLeft) + static_cast<float> (first), static_cast<float> (end - first));
+        fill (spans[first], static_cast<float> (left) + static_cast<float> (first), static_cast<float> (end - first));
         first = end;
     }
 }
@@ -74,11 +73,11 @@ void forEachRunOfEqualSpans (const std::vector<ColumnSpan>& spans, FillRun&& fil
 // is drawn only where the line leaves its colour showing: under the rows the line covers entirely, the
 // glow would add a twentieth of a fifth of its colour, and over noise it would cover the whole plot
 // once more. The cost grows with the plot's width and the pixels covered, whatever the crossings.
-void fillColumnsWithGlow (juce::Graphics& g, const std::vector<ColumnSpan>& spans, juce::Colour colour,
+void fillColumnsWithGlow (juce::Graphics& g, const std::vector<ColumnSpan>& spans, int left, juce::Colour colour,
                           const GlowStroke& stroke)
 {
     g.setColour (colour.withAlpha (stroke.glowAlpha));
-    forEachRunOfEqualSpans (spans, [&] (const ColumnSpan& span, float x, float width) {
+    forEachRunOfEqualSpans (spans, left, [&] (const ColumnSpan& span, float x, float width) {
         const ColumnBand glow (span, stroke.glowWidth);
         const auto hidden = ColumnBand (span, stroke.lineWidth).wholeRows();
 
@@ -93,43 +92,64 @@ void fillColumnsWithGlow (juce::Graphics& g, const std::vector<ColumnSpan>& span
     });
 
     g.setColour (colour.withAlpha (stroke.lineAlpha));
-    forEachRunOfEqualSpans (spans, [&] (const ColumnSpan& span, float x, float width) {
+    forEachRunOfEqualSpans (spans, left, [&] (const ColumnSpan& span, float x, float width) {
         const ColumnBand line (span, stroke.lineWidth);
         g.fillRect (juce::Rectangle<float> (x, line.top, width, line.bottom - line.top));
     });
 }
 
+GlowStroke widened (const GlowStroke& stroke, float factor)
+{
+    return { stroke.glowAlpha, stroke.glowWidth * factor, stroke.lineAlpha, stroke.lineWidth * factor };
+}
 } // namespace
+
+int OrvaneColumnBands::physicalPixelsPerColumn (juce::Graphics& g)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const float whole = std::floor (scale);
+    return whole >= 2.0f && ! (scale > whole) ? static_cast<int> (whole) : 1;
+}
 
 // The fill reaches down from the row that holds the lower edge of the trace's line: above it the line,
 // drawn over the fill at 0.9 to 0.95 opacity, would leave a twentieth of it showing.
 void OrvaneColumnBands::fillUnderSpans (juce::Graphics& g, const Spans& spans, float lineWidth, juce::Colour colour,
-                                        const Frame& frame)
+                                        int plotLeft, int bottom)
 {
     fillTops.resize (spans.size());
     std::transform (spans.begin(), spans.end(), fillTops.begin(), [lineWidth] (const ColumnSpan& span) {
         return static_cast<int> (std::floor (ColumnBand (span, lineWidth).bottom));
     });
-    addAreaUnderTops (fillArea, fillTops, frame.height, openTops);
+    addAreaUnderTops (fillArea, fillTops, plotLeft, bottom, openTops);
 
     const juce::Graphics::ScopedSaveState keepClip (g);
     g.reduceClipRegion (fillArea);
     const auto left = static_cast<float> (plotLeft);
-    g.setGradientFill (juce::ColourGradient (colour, left, 0.0f, juce::Colours::transparentBlack, left, frame.bottom(), false));
+    g.setGradientFill (juce::ColourGradient (colour, left, 0.0f, juce::Colours::transparentBlack, left, static_cast<float> (bottom), false));
     g.fillRect (fillArea.getBounds());
 }
 
 // Where the columns hold more values than one, each trace is the band between its columns' extremes,
 // with the fills, glows and lines of the traces drawn through every value.
-void OrvaneColumnBands::render (juce::Graphics& g, const Frame& frame, bool showFill, const TraceStyle& leftStyle,
-                                const TraceStyle& rightStyle)
+// Physical columns are drawn in physical pixels: under the inverse of the context's scale, its rectangles
+// land on whole pixels and the fill's clip stays a list of rectangles.
+void OrvaneColumnBands::render (juce::Graphics& g, const Frame& frame, int pixelsPerColumn, bool showFill,
+                                const TraceStyle& leftStyle, const TraceStyle& rightStyle)
 {
+    const juce::Graphics::ScopedSaveState keepTransform (g);
+    const auto factor = static_cast<float> (pixelsPerColumn);
+    if (pixelsPerColumn > 1)
+        g.addTransform (juce::AffineTransform::scale (1.0f / factor));
+
+    const int left = OrvaneDisplayGeometry::plotLeft * pixelsPerColumn, bottom = frame.height * pixelsPerColumn;
+    const auto leftStroke = widened (leftStyle.stroke, factor), rightStroke = widened (rightStyle.stroke, factor);
+
     if (showFill)
     {
-        fillUnderSpans (g, leftSpans, leftStyle.stroke.lineWidth, leftStyle.colour.withAlpha (leftStyle.fillAlpha), frame);
-        fillUnderSpans (g, rightSpans, rightStyle.stroke.lineWidth, rightStyle.colour.withAlpha (rightStyle.fillAlpha), frame);
+        fillUnderSpans (g, leftSpans, leftStroke.lineWidth, leftStyle.colour.withAlpha (leftStyle.fillAlpha), left, bottom);
+        fillUnderSpans (g, rightSpans, rightStroke.lineWidth, rightStyle.colour.withAlpha (rightStyle.fillAlpha), left, bottom);
     }
 
-    fillColumnsWithGlow (g, leftSpans, leftStyle.colour, leftStyle.stroke);
-    fillColumnsWithGlow (g, rightSpans, rightStyle.colour, rightStyle.stroke);
+    fillColumnsWithGlow (g, leftSpans, left, leftStyle.colour, leftStroke);
+    fillColumnsWithGlow (g, rightSpans, left, rightStyle.colour, rightStroke);
 }

@@ -11,8 +11,9 @@
 // The time traces of histories with more values than the plot has pixel columns: in each column, each
 // channel is the band from the lowest to the highest point the line through every value reaches there,
 // grown by half the glow's and the line's width, with the fill below it. No value is skipped, and the
-// cost follows the plot's width and the pixels covered, not the number of values. The spans and areas
-// are kept from one paint to the next for their storage only.
+// cost follows the plot's width and the pixels covered, not the number of values. At a whole pixel scale
+// above 1 the columns are the screen's own, so that the bands have the horizontal detail of a path. The
+// spans and areas are kept from one paint to the next for their storage only.
 class OrvaneColumnBands
 {
 public:
@@ -23,18 +24,23 @@ public:
                const OrvaneDisplayGeometry::Frame& frame, bool showFill, const TraceStyle& leftStyle,
                const TraceStyle& rightStyle, KeyOf keyOf, YOfKey yOfKey)
     {
-        OrvaneDisplayGeometry::traceColumnSpans (left, count, frame.plotWidthPixels, keyOf, yOfKey, leftSpans);
-        OrvaneDisplayGeometry::traceColumnSpans (right, count, frame.plotWidthPixels, keyOf, yOfKey, rightSpans);
-        render (g, frame, showFill, leftStyle, rightStyle);
+        const int pixelsPerColumn = physicalPixelsPerColumn (g);
+        const auto columnY = [&] (float key) { return yOfKey (key) * static_cast<float> (pixelsPerColumn); };
+        const int columns = frame.plotWidthPixels * pixelsPerColumn;
+        OrvaneDisplayGeometry::traceColumnSpans (left, count, columns, keyOf, columnY, leftSpans);
+        OrvaneDisplayGeometry::traceColumnSpans (right, count, columns, keyOf, columnY, rightSpans);
+        render (g, frame, pixelsPerColumn, showFill, leftStyle, rightStyle);
     }
 
 private:
     using Spans = std::vector<OrvaneDisplayGeometry::ColumnSpan>;
 
-    void render (juce::Graphics& g, const OrvaneDisplayGeometry::Frame& frame, bool showFill, const TraceStyle& leftStyle,
-                 const TraceStyle& rightStyle);
-    void fillUnderSpans (juce::Graphics& g, const Spans& spans, float lineWidth, juce::Colour colour,
-                         const OrvaneDisplayGeometry::Frame& frame);
+    // The physical pixels across one pixel of the component: the scale where it is whole, else 1.
+    static int physicalPixelsPerColumn (juce::Graphics& g);
+
+    void render (juce::Graphics& g, const OrvaneDisplayGeometry::Frame& frame, int pixelsPerColumn, bool showFill,
+                 const TraceStyle& leftStyle, const TraceStyle& rightStyle);
+    void fillUnderSpans (juce::Graphics& g, const Spans& spans, float lineWidth, juce::Colour colour, int plotLeft, int bottom);
 
     Spans leftSpans, rightSpans;
     juce::RectangleList<int> fillArea;
