@@ -28,13 +28,14 @@ int rowOf (float value)
     return static_cast<int> (heightOf (value));
 }
 
-juce::Image drawn (bool showFill)
+juce::Image drawn (bool showFill, int scale = 1)
 {
     std::vector<float> left (values, 0.1f), right (values, 0.5f);
     left[static_cast<size_t> (values - 1 - peakIndex)] = 0.9f; // newest first
     OrvaneColumnBands bands;
 
-    return paintedImage (width, height, juce::Colours::black, [&] (juce::Graphics& g) {
+    return paintedImage (width * scale, height * scale, juce::Colours::black, [&] (juce::Graphics& g) {
+        g.addTransform (juce::AffineTransform::scale (static_cast<float> (scale)));
         bands.draw (g, left, right, values, frame, showFill, leftStyle, rightStyle, [] (float v) { return v; }, heightOf);
     });
 }
@@ -75,4 +76,19 @@ TEST (OrvaneColumnBands, TheFillUnderEachTraceFollowsTheSwitchAndFadesDownwards)
     EXPECT_GT (underBoth.getRed(), 0);
     EXPECT_GT (underBoth.getGreen(), 0);
     EXPECT_LT (filled.getPixelAt (x, height - 1).getGreen(), filled.getPixelAt (x, rowOf (0.5f) + 4).getGreen());
+}
+
+// At twice the pixels a column is one of the screen's: a peak of one value among five to a screen column
+// is one screen pixel wide, where a column of the component would make it two.
+TEST (OrvaneColumnBands, AtTwiceThePixelsEachScreenColumnIsABand)
+{
+    const auto image = drawn (false, 2);
+    const int peakRow = 2 * rowOf (0.9f) + 1;
+    int covered = 0;
+
+    for (int x = 0; x < image.getWidth(); ++x)
+        covered += image.getPixelAt (x, peakRow) == leftStyle.colour ? 1 : 0;
+
+    EXPECT_EQ (covered, 1);
+    EXPECT_EQ (image.getPixelAt (2 * columnOf (100), 2 * rowOf (0.5f)), rightStyle.colour);
 }
