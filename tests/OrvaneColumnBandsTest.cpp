@@ -30,7 +30,7 @@ int rowOf (float value)
 
 juce::Image drawn (bool showFill, int scale = 1)
 {
-    std::vector<float> left (values, 0.1f), right (values, 0.5f);
+    std::vector<float> left (values, 0.7f), right (values, 0.3f);
     left[static_cast<size_t> (values - 1 - peakIndex)] = 0.9f; // newest first
     OrvaneColumnBands bands;
 
@@ -55,27 +55,29 @@ TEST (OrvaneColumnBands, APeakOfOneValueReachesItsColumnOnlyAndEachChannelHasIts
     EXPECT_EQ (image.getPixelAt (peakColumn, peakRow), leftStyle.colour);
     EXPECT_EQ (image.getPixelAt (peakColumn + 3, peakRow), juce::Colours::black);
     EXPECT_EQ (image.getPixelAt (peakColumn - 3, peakRow), juce::Colours::black);
-    EXPECT_EQ (image.getPixelAt (columnOf (100), rowOf (0.1f)), leftStyle.colour);
-    EXPECT_EQ (image.getPixelAt (columnOf (100), rowOf (0.5f)), rightStyle.colour);
+    EXPECT_EQ (image.getPixelAt (columnOf (100), rowOf (0.7f)), leftStyle.colour);
+    EXPECT_EQ (image.getPixelAt (columnOf (100), rowOf (0.3f)), rightStyle.colour);
 
     // Nothing left of the plot, where the dB labels go.
-    EXPECT_EQ (image.getPixelAt (OrvaneDisplayGeometry::plotLeft - 1, rowOf (0.5f)), juce::Colours::black);
+    EXPECT_EQ (image.getPixelAt (OrvaneDisplayGeometry::plotLeft - 1, rowOf (0.3f)), juce::Colours::black);
 }
 
 TEST (OrvaneColumnBands, TheFillUnderEachTraceFollowsTheSwitchAndFadesDownwards)
 {
     const int x = columnOf (100);
-    const int justBelow = rowOf (0.1f) + 4;
+    const int underLeft = rowOf (0.7f) + 4, underBoth = rowOf (0.3f) + 4;
 
     const auto unfilled = drawn (false);
-    EXPECT_EQ (unfilled.getPixelAt (x, justBelow), juce::Colours::black);
-    EXPECT_EQ (unfilled.getPixelAt (x, height - 1), juce::Colours::black);
+    EXPECT_EQ (unfilled.getPixelAt (x, underLeft), juce::Colours::black);
+    EXPECT_EQ (unfilled.getPixelAt (x, underBoth), juce::Colours::black);
 
     const auto filled = drawn (true);
-    const auto underBoth = filled.getPixelAt (x, justBelow);
-    EXPECT_GT (underBoth.getRed(), 0);
-    EXPECT_GT (underBoth.getGreen(), 0);
-    EXPECT_LT (filled.getPixelAt (x, height - 1).getGreen(), filled.getPixelAt (x, rowOf (0.5f) + 4).getGreen());
+    EXPECT_GT (filled.getPixelAt (x, underLeft).getRed(), 0);
+    EXPECT_EQ (filled.getPixelAt (x, underLeft).getGreen(), 0) << "the right trace's fill reaches above its line";
+    EXPECT_GT (filled.getPixelAt (x, underBoth).getRed(), 0);
+    EXPECT_GT (filled.getPixelAt (x, underBoth).getGreen(), 0);
+    EXPECT_LT (filled.getPixelAt (x, height - 8).getGreen(), filled.getPixelAt (x, underBoth).getGreen());
+    EXPECT_LT (filled.getPixelAt (x, underBoth).getRed(), filled.getPixelAt (x, underLeft).getRed());
 }
 
 // At twice the pixels a column is one of the screen's: a peak of one value among five to a screen column
@@ -90,5 +92,5 @@ TEST (OrvaneColumnBands, AtTwiceThePixelsEachScreenColumnIsABand)
         covered += image.getPixelAt (x, peakRow) == leftStyle.colour ? 1 : 0;
 
     EXPECT_EQ (covered, 1);
-    EXPECT_EQ (image.getPixelAt (2 * columnOf (100), 2 * rowOf (0.5f)), rightStyle.colour);
+    EXPECT_EQ (image.getPixelAt (2 * columnOf (100), 2 * rowOf (0.3f)), rightStyle.colour);
 }
