@@ -259,21 +259,6 @@ INSTANTIATE_TEST_SUITE_P (Cases, AudioThreadAudit, testing::ValuesIn (everyCase(
 
 namespace
 {
-// The audio component behind JUCE's hosted instance, which this test drives itself.
-Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
-{
-    struct Visitor : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override
-        {
-            component = client.getIComponentPtr();
-        }
-        Vst::IComponent* component = nullptr;
-    } visitor;
-    instance.getExtensions (visitor);
-    return visitor.component;
-}
-
 // The mean of a kind of call over the measured calls.
 double meanOf (const std::vector<AuditedCalls::Counts>& measured, Kind kind)
 {
@@ -316,7 +301,7 @@ TEST (AudioThreadAuditWithEditor, CallsPerBlockWhileEveryParameterIsAutomated)
     editor->setVisible (true);
     TestEnvironment::pumpMessages (200);
 
-    auto* component = componentOf (*instance);
+    auto* component = ModuleUnderTest::componentOf (*instance);
     ASSERT_NE (component, nullptr);
     const auto processor = queryAs<Vst::IAudioProcessor> (*component);
     ASSERT_NE (processor, nullptr);

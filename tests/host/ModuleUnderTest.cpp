@@ -25,4 +25,15 @@ std::unique_ptr<juce::AudioPluginInstance> loadWithJuce (double sampleRate, int 
     juce::String error;
     return format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
 }
+
+Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    instance.getExtensions (visitor);
+    return visitor.component;
+}
 } // namespace ModuleUnderTest

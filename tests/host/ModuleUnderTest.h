@@ -15,4 +15,7 @@ juce::String binaryPath();
 // That module's plug-in, loaded and prepared by JUCE's own VST3 host; null if the bundle holds not
 // exactly one.
 std::unique_ptr<juce::AudioPluginInstance> loadWithJuce (double sampleRate, int blockSize);
+
+// The audio component behind such an instance, for a test that drives it through VST3 itself.
+Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& instance);
 } // namespace ModuleUnderTest

@@ -1,0 +1,364 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Many instances of the module at once, as a DAW runs one per track: their blocks processed in parallel
+// by a pool of audio threads, with automation, while the message thread opens and closes their
+// editors, saves and restores their states and runs their timers. Each instance is fed its own levels
+// and its own automation, so that anything one instance takes from another shows: in its output, in
+// the levels its editor's meters show, or in the state it saves.
+#include "HostBlocks.h"
+#include "LoadedPlugin.h"
+#include "ModuleUnderTest.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using namespace Steinberg;
+
+constexpr int numInstances = 8;
+constexpr int numAudioThreads = 3;
+constexpr int numChannels = 2;
+constexpr int blockSize = 256;
+constexpr double sampleRate = 48000.0;
+constexpr int editorRounds = 2;
+
+// Where the editor draws its two level meters, and how a bar shows a level: it rises from the bottom of
+// the trough, which lies half a pixel inside the meter, over -60 to +6 dB.
+constexpr int meterTop = 90;
+constexpr int meterHeight = 286;
+constexpr int meterWidth = 26;
+constexpr int leftMeterX = 730;
+constexpr int rightMeterX = 762;
+constexpr float lowestShownDb = -60.0f;
+constexpr float shownDbSpan = 66.0f;
+// A bar's blue runs from the accent's 0xdd up; the trough and its outline stay below 0x30.
+constexpr unsigned long litBlue = 0x80;
+// A pixel row is a quarter of a dB; the top row of a bar may be half covered.
+constexpr float meterToleranceDb = 1.0f;
+// The meters show their instance's level within this time, even in an instrumented build.
+constexpr int meterPatienceMs = 30000;
+constexpr int pumpSliceMs = 20;
+
+// The peak of each channel of an instance, in dB: the left ones rise and the right ones fall from
+// instance to instance, two dB or more apart from every other channel's, and all below -12 dB, where
+// the bar's top keeps the channel's blue.
+float leftLevelDb (int instance)
+{
+    return -50.0f + 4.0f * float (instance);
+}
+
+float rightLevelDb (int instance)
+{
+    return -20.0f - 4.0f * float (instance);
+}
+
+float gainOf (float levelDb)
+{
+    return std::pow (10.0f, levelDb / 20.0f);
+}
+
+// The phase of each instance's automation: a share of the cycle of its own.
+double automationPhaseOf (int instance)
+{
+    return double (instance) / double (numInstances);
+}
+
+// The parameters the host automates: the plug-in's own but the stereo link, which would make both
+// meters show the louder channel.
+std::vector<Vst::ParamID> automatedParameters (juce::AudioPluginInstance& instance)
+{
+    std::vector<Vst::ParamID> ids;
+    for (auto* parameter : instance.getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter);
+            hosted != nullptr && parameter != instance.getBypassParameter() && parameter->getName (64) != "Stereo Link")
+            ids.push_back (static_cast<Vst::ParamID> (hosted->getParameterID().getLargeIntValue()));
+    return ids;
+}
+
+// One instance as the host keeps it: JUCE's hosted plug-in, which opens the editor and keeps the state,
+// and its audio component, which the audio threads drive through VST3.
+struct Instance
+{
+    explicit Instance (int indexInHost)
+        : index (indexInHost),
+          hosted (ModuleUnderTest::loadWithJuce (sampleRate, blockSize)),
+          blocks (numChannels, blockSize, sampleRate)
+    {
+        blocks.play();
+        blocks.scaleInput ({ gainOf (leftLevelDb (index)), gainOf (rightLevelDb (index)) });
+    }
+
+    void automate (const std::vector<Vst::ParamID>& ids) { blocks.automate (ids, automationPhaseOf (index)); }
+
+    bool start()
+    {
+        if (hosted == nullptr || (component = ModuleUnderTest::componentOf (*hosted)) == nullptr
+            || (processor = queryAs<Vst::IAudioProcessor> (*component)) == nullptr)
+            return false;
+        ::startProcessing (*component, *processor, numChannels, blockSize, sampleRate);
+        return ! testing::Test::HasFatalFailure();
+    }
+
+    void stop()
+    {
+        processor->setProcessing (false);
+        component->setActive (false);
+    }
+
+    // One block, its output filled with what no input holds first: the output must be the input again.
+    void processBlock()
+    {
+        auto& data = blocks.next();
+        for (int32 channel = 0; channel < numChannels; ++channel)
+            std::fill_n (data.outputs[0].channelBuffers32[channel], blockSize, std::numeric_limits<float>::quiet_NaN());
+
+        if (processor->process (data) != kResultOk)
+            ++failedBlocks;
+
+        for (int32 channel = 0; channel < numChannels; ++channel)
+            if (std::memcmp (data.outputs[0].channelBuffers32[channel], data.inputs[0].channelBuffers32[channel],
+                             sizeof (float) * blockSize)
+                != 0)
+                ++changedBlocks;
+        ++processedBlocks;
+    }
+
+    juce::MemoryBlock state()
+    {
+        juce::MemoryBlock saved;
+        hosted->getStateInformation (saved);
+        return saved;
+    }
+
+    const int index;
+    std::unique_ptr<juce::AudioPluginInstance> hosted;
+    Vst::IComponent* component = nullptr;
+    IPtr<Vst::IAudioProcessor> processor;
+    HostBlocks blocks;
+    // Written by whichever audio thread processes the instance, read once they have all stopped.
+    int processedBlocks = 0, failedBlocks = 0, changedBlocks = 0;
+};
+
+// The host's audio engine: in each period every instance processes one block, taken by whichever of the
+// audio threads is free, so that an instance moves between threads but is never processed by two at once.
+// The next period starts when the last block of this one is done.
+class AudioPool
+{
+public:
+    explicit AudioPool (std::vector<std::unique_ptr<Instance>>& toProcess) : instances (toProcess)
+    {
+        for (int thread = 0; thread < numAudioThreads; ++thread)
+            threads.emplace_back ([this] { run(); });
+    }
+
+    ~AudioPool() { stopAfterNextPeriod(); }
+
+    // Waits until a whole period has started and ended after this call, then stops the threads.
+    void stopAfterNextPeriod()
+    {
+        {
+            const std::lock_guard lock { mutex };
+            lastPeriod = currentPeriod + 1;
+        }
+        for (auto& thread : threads)
+            if (thread.joinable())
+                thread.join();
+    }
+
+private:
+    void run()
+    {
+        for (int period = 0;; ++period)
+        {
+            {
+                std::unique_lock lock { mutex };
+                periodStarted.wait (lock, [&] { return currentPeriod >= period; });
+                if (currentPeriod > lastPeriod)
+                    return;
+            }
+
+            for (auto next = claimed++; next < instances.size(); next = claimed++)
+                instances[next]->processBlock();
+
+            const std::lock_guard lock { mutex };
+            if (++finishedThreads == numAudioThreads)
+            {
+                finishedThreads = 0;
+                claimed = 0;
+                ++currentPeriod;
+                periodStarted.notify_all();
+            }
+        }
+    }
+
+    std::vector<std::unique_ptr<Instance>>& instances;
+    std::mutex mutex;
+    std::condition_variable periodStarted;
+    std::atomic<int> currentPeriod { 0 };
+    int lastPeriod = std::numeric_limits<int>::max();
+    int finishedThreads = 0;
+    std::atomic<size_t> claimed { 0 };
+    std::vector<std::thread> threads;
+};
+
+// The levels an instance's editor shows, read from its window on the host's own X connection.
+struct ShownLevels
+{
+    float leftDb, rightDb;
+};
+
+class MeterReader
+{
+public:
+    MeterReader() : display (XOpenDisplay (nullptr)) {}
+    ~MeterReader()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    bool isOpen() const { return display != nullptr; }
+
+    // Not a number where the window cannot be read (yet).
+    ShownLevels read (juce::Component& editor) const
+    {
+        auto* peer = editor.getPeer();
+        if (peer == nullptr)
+            return { std::nanf (""), std::nanf ("") };
+        const auto window = static_cast<::Window> (reinterpret_cast<uintptr_t> (peer->getNativeHandle()));
+        return { levelOf (window, leftMeterX), levelOf (window, rightMeterX) };
+    }
+
+private:
+    float levelOf (::Window window, int meterX) const
+    {
+        auto* image = XGetImage (display, window, meterX + meterWidth / 2, meterTop, 1, meterHeight, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return std::nanf ("");
+
+        int litRows = 0;
+        for (int row = 0; row < meterHeight; ++row)
+            if ((XGetPixel (image, 0, row) & image->blue_mask) > litBlue)
+                ++litRows;
+        XDestroyImage (image);
+        return lowestShownDb + float (litRows) * shownDbSpan / float (meterHeight - 1);
+    }
+
+    ::Display* display;
+};
+
+bool shows (const ShownLevels& shown, int instance)
+{
+    return std::abs (shown.leftDb - leftLevelDb (instance)) <= meterToleranceDb
+        && std::abs (shown.rightDb - rightLevelDb (instance)) <= meterToleranceDb;
+}
+
+// Opens the instance's editor, waits until its meters show its levels, saves and restores its state
+// while the editor is open, and closes the editor again; the levels last shown.
+ShownLevels openReadAndClose (Instance& instance, const MeterReader& reader)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.hosted->createEditorIfNeeded());
+    if (editor == nullptr)
+        return { std::nanf (""), std::nanf ("") };
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    auto shown = reader.read (*editor);
+    for (int waited = 0; ! shows (shown, instance.index) && waited < meterPatienceMs; waited += pumpSliceMs)
+    {
+        TestEnvironment::pumpMessages (pumpSliceMs);
+        shown = reader.read (*editor);
+    }
+
+    const auto saved = instance.state();
+    instance.hosted->setStateInformation (saved.getData(), int (saved.getSize()));
+    TestEnvironment::pumpMessages (pumpSliceMs);
+
+    instance.hosted->editorBeingDeleted (editor.get());
+    return shown;
+}
+
+// The state the instance must hold after its last block: that of a fresh instance given the same block,
+// processed alone on this thread, since every block moves every automated parameter.
+juce::MemoryBlock stateAfterBlocks (const std::vector<Vst::ParamID>& ids, int index, int numBlocks)
+{
+    Instance reference { index };
+    reference.automate (ids);
+    if (! reference.start())
+        return {};
+    for (int block = 1; block < numBlocks; ++block)
+        reference.blocks.next();
+    reference.processBlock();
+    reference.stop();
+    TestEnvironment::pumpMessages (pumpSliceMs);
+    return reference.state();
+}
+
+TEST (ParallelInstances, EachKeepsItsOwnAudioReadingsAndStateWhileAudioThreadsShareThem)
+{
+    const MeterReader reader;
+    ASSERT_TRUE (reader.isOpen()) << "no X display";
+
+    std::vector<std::unique_ptr<Instance>> instances;
+    for (int index = 0; index < numInstances; ++index)
+    {
+        instances.push_back (std::make_unique<Instance> (index));
+        ASSERT_TRUE (instances.back()->start()) << "instance " << index;
+    }
+    const auto ids = automatedParameters (*instances.front()->hosted);
+    ASSERT_EQ (ids.size(), 12u);
+    for (auto& instance : instances)
+        instance->automate (ids);
+
+    std::vector<ShownLevels> shown;
+    {
+        AudioPool pool { instances };
+        for (int round = 0; round < editorRounds; ++round)
+            for (auto& instance : instances)
+                shown.push_back (openReadAndClose (*instance, reader));
+        pool.stopAfterNextPeriod();
+    }
+    TestEnvironment::pumpMessages (pumpSliceMs);
+
+    for (size_t opened = 0; opened < shown.size(); ++opened)
+    {
+        const auto index = int (opened % numInstances);
+        EXPECT_NEAR (shown[opened].leftDb, leftLevelDb (index), meterToleranceDb) << "left meter of instance " << index;
+        EXPECT_NEAR (shown[opened].rightDb, rightLevelDb (index), meterToleranceDb) << "right meter of instance " << index;
+    }
+
+    const auto numBlocks = instances.front()->processedBlocks;
+    std::vector<juce::MemoryBlock> states;
+    for (int index = 0; index < numInstances; ++index)
+    {
+        auto& instance = *instances[size_t (index)];
+        instance.stop();
+        EXPECT_EQ (instance.processedBlocks, numBlocks) << "instance " << index;
+        EXPECT_EQ (instance.failedBlocks, 0) << "instance " << index;
+        EXPECT_EQ (instance.changedBlocks, 0) << "instance " << index;
+        states.push_back (instance.state());
+        EXPECT_EQ (states.back(), stateAfterBlocks (ids, index, numBlocks)) << "instance " << index;
+    }
+    EXPECT_GT (numBlocks, numInstances * editorRounds);
+
+    // Else the comparison above could not tell one instance's state from another's.
+    for (size_t index = 1; index < states.size(); ++index)
+        EXPECT_NE (states[index], states[index - 1]) << "instances " << index - 1 << " and " << index;
+}
+} // namespace
