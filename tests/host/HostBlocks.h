@@ -34,6 +34,10 @@ public:
     // The next block, valid until the following call.
     Steinberg::Vst::ProcessData& next();
 
+    // Passes over this many blocks, as if they had been processed elsewhere: the next block is the one
+    // that would follow them, on the timeline and in the automation.
+    void skip (long long blocks) { blockIndex += blocks; }
+
 private:
     void placeOnTimeline();
     void writeAutomation();

@@ -22,8 +22,10 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -294,20 +296,55 @@ ShownLevels openReadAndClose (Instance& instance, const MeterReader& reader)
     return shown;
 }
 
-// The state the instance must hold after its last block: that of a fresh instance given the same block,
-// processed alone on this thread, since every block moves every automated parameter.
-juce::MemoryBlock stateAfterBlocks (const std::vector<Vst::ParamID>& ids, int index, int numBlocks)
+// A saved parameter value may differ from another by float rounding alone: JUCE keeps a value that
+// arrived as a normalised one unsnapped, so -60 dB can be saved as -59.999996.
+constexpr double savedValueTolerance = 1.0e-4;
+
+using SavedParameters = std::map<juce::String, double>;
+
+// The parameter values in the plug-in's part of a state that JUCE's host saved, by ID.
+SavedParameters savedParameters (const juce::MemoryBlock& hostState)
+{
+    SavedParameters values;
+    const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), int (hostState.getSize()));
+    juce::MemoryBlock componentState;
+    if (host == nullptr || ! componentState.fromBase64Encoding (host->getChildElementAllSubText ("IComponent", {})))
+        return values;
+
+    if (const auto state = juce::AudioProcessor::getXmlFromBinary (componentState.getData(), int (componentState.getSize())))
+        for (auto* parameter : state->getChildWithTagNameIterator ("PARAM"))
+            values[parameter->getStringAttribute ("id")] = parameter->getDoubleAttribute ("value");
+    return values;
+}
+
+bool same (const SavedParameters& a, const SavedParameters& b)
+{
+    return a.size() == b.size() && std::equal (a.begin(), a.end(), b.begin(), [] (const auto& x, const auto& y) {
+               return x.first == y.first && std::abs (x.second - y.second) <= savedValueTolerance;
+           });
+}
+
+std::string describe (const SavedParameters& values)
+{
+    std::string text;
+    for (const auto& [id, value] : values)
+        text += id.toStdString() + "=" + std::to_string (value) + " ";
+    return text;
+}
+
+// The parameter values the instance's state must hold after its last block: those of a fresh instance
+// given the same block alone on this thread, since every block moves every automated parameter.
+SavedParameters parametersAfterBlocks (const std::vector<Vst::ParamID>& ids, int index, int numBlocks)
 {
     Instance reference { index };
     reference.automate (ids);
     if (! reference.start())
         return {};
-    for (int block = 1; block < numBlocks; ++block)
-        reference.blocks.next();
+    reference.blocks.skip (numBlocks - 1);
     reference.processBlock();
     reference.stop();
     TestEnvironment::pumpMessages (pumpSliceMs);
-    return reference.state();
+    return savedParameters (reference.state());
 }
 
 TEST (ParallelInstances, EachKeepsItsOwnAudioReadingsAndStateWhileAudioThreadsShareThem)
@@ -344,7 +381,7 @@ TEST (ParallelInstances, EachKeepsItsOwnAudioReadingsAndStateWhileAudioThreadsSh
     }
 
     const auto numBlocks = instances.front()->processedBlocks;
-    std::vector<juce::MemoryBlock> states;
+    std::vector<SavedParameters> saved;
     for (int index = 0; index < numInstances; ++index)
     {
         auto& instance = *instances[size_t (index)];
@@ -352,13 +389,16 @@ TEST (ParallelInstances, EachKeepsItsOwnAudioReadingsAndStateWhileAudioThreadsSh
         EXPECT_EQ (instance.processedBlocks, numBlocks) << "instance " << index;
         EXPECT_EQ (instance.failedBlocks, 0) << "instance " << index;
         EXPECT_EQ (instance.changedBlocks, 0) << "instance " << index;
-        states.push_back (instance.state());
-        EXPECT_EQ (states.back(), stateAfterBlocks (ids, index, numBlocks)) << "instance " << index;
+        saved.push_back (savedParameters (instance.state()));
+        const auto expected = parametersAfterBlocks (ids, index, numBlocks);
+        EXPECT_EQ (saved.back().size(), ids.size() + 1) << "instance " << index;
+        EXPECT_TRUE (same (saved.back(), expected))
+            << "instance " << index << " saved " << describe (saved.back()) << "\nexpected " << describe (expected);
     }
     EXPECT_GT (numBlocks, numInstances * editorRounds);
 
     // Else the comparison above could not tell one instance's state from another's.
-    for (size_t index = 1; index < states.size(); ++index)
-        EXPECT_NE (states[index], states[index - 1]) << "instances " << index - 1 << " and " << index;
+    for (size_t index = 1; index < saved.size(); ++index)
+        EXPECT_FALSE (same (saved[index], saved[index - 1])) << "instances " << index - 1 << " and " << index;
 }
 } // namespace
