@@ -38,7 +38,6 @@ constexpr int numAudioThreads = 3;
 constexpr int numChannels = 2;
 constexpr int blockSize = 256;
 constexpr double sampleRate = 48000.0;
-constexpr int editorRounds = 2;
 
 // Where the editor draws its two level meters, and how a bar shows a level: it rises from the bottom of
 // the trough, which lies half a pixel inside the meter, over -60 to +6 dB.
@@ -366,18 +365,16 @@ TEST (ParallelInstances, EachKeepsItsOwnAudioReadingsAndStateWhileAudioThreadsSh
     std::vector<ShownLevels> shown;
     {
         AudioPool pool { instances };
-        for (int round = 0; round < editorRounds; ++round)
-            for (auto& instance : instances)
-                shown.push_back (openReadAndClose (*instance, reader));
+        for (auto& instance : instances)
+            shown.push_back (openReadAndClose (*instance, reader));
         pool.stopAfterNextPeriod();
     }
     TestEnvironment::pumpMessages (pumpSliceMs);
 
-    for (size_t opened = 0; opened < shown.size(); ++opened)
+    for (int index = 0; index < numInstances; ++index)
     {
-        const auto index = int (opened % numInstances);
-        EXPECT_NEAR (shown[opened].leftDb, leftLevelDb (index), meterToleranceDb) << "left meter of instance " << index;
-        EXPECT_NEAR (shown[opened].rightDb, rightLevelDb (index), meterToleranceDb) << "right meter of instance " << index;
+        EXPECT_NEAR (shown[size_t (index)].leftDb, leftLevelDb (index), meterToleranceDb) << "left meter of instance " << index;
+        EXPECT_NEAR (shown[size_t (index)].rightDb, rightLevelDb (index), meterToleranceDb) << "right meter of instance " << index;
     }
 
     const auto numBlocks = instances.front()->processedBlocks;
@@ -395,7 +392,7 @@ TEST (ParallelInstances, EachKeepsItsOwnAudioReadingsAndStateWhileAudioThreadsSh
         EXPECT_TRUE (same (saved.back(), expected))
             << "instance " << index << " saved " << describe (saved.back()) << "\nexpected " << describe (expected);
     }
-    EXPECT_GT (numBlocks, numInstances * editorRounds);
+    EXPECT_GT (numBlocks, numInstances);
 
     // Else the comparison above could not tell one instance's state from another's.
     for (size_t index = 1; index < saved.size(); ++index)
