@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -38,6 +39,7 @@ constexpr int numAudioThreads = 3;
 constexpr int numChannels = 2;
 constexpr int blockSize = 256;
 constexpr double sampleRate = 48000.0;
+constexpr auto periodDuration = std::chrono::microseconds (static_cast<long long> (blockSize * 1.0e6 / sampleRate));
 
 // Where the editor draws its two level meters, and how a bar shows a level: it rises from the bottom of
 // the trough, which lies half a pixel inside the meter, over -60 to +6 dB.
@@ -52,8 +54,9 @@ constexpr float shownDbSpan = 66.0f;
 constexpr unsigned long litBlue = 0x80;
 // A pixel row is a quarter of a dB; the top row of a bar may be half covered.
 constexpr float meterToleranceDb = 1.0f;
-// The meters show their instance's level within this time, even in an instrumented build.
-constexpr int meterPatienceMs = 30000;
+// The meters show their instance's level within this time, even in an instrumented build on a small
+// machine.
+constexpr int meterPatienceMs = 60000;
 constexpr int pumpSliceMs = 20;
 
 // The peak of each channel of an instance, in dB: the left ones rise and the right ones fall from
@@ -158,7 +161,7 @@ struct Instance
 
 // The host's audio engine: in each period every instance processes one block, taken by whichever of the
 // audio threads is free, so that an instance moves between threads but is never processed by two at once.
-// The next period starts when the last block of this one is done.
+// The next period starts when the last block of this one is done, and not before its time.
 class AudioPool
 {
 public:
@@ -197,15 +200,30 @@ private:
             for (auto next = claimed++; next < instances.size(); next = claimed++)
                 instances[next]->processBlock();
 
-            const std::lock_guard lock { mutex };
-            if (++finishedThreads == numAudioThreads)
-            {
-                finishedThreads = 0;
-                claimed = 0;
-                ++currentPeriod;
-                periodStarted.notify_all();
-            }
+            if (finish())
+                startNextPeriod();
         }
+    }
+
+    // Whether this thread was the last of the period to finish.
+    bool finish()
+    {
+        const std::lock_guard lock { mutex };
+        return ++finishedThreads == numAudioThreads;
+    }
+
+    // At the period's time, as a host's audio device calls for the next: a pool that falls behind
+    // goes on at once.
+    void startNextPeriod()
+    {
+        nextPeriodTime = std::max (nextPeriodTime + periodDuration, std::chrono::steady_clock::now());
+        std::this_thread::sleep_until (nextPeriodTime);
+
+        const std::lock_guard lock { mutex };
+        finishedThreads = 0;
+        claimed = 0;
+        ++currentPeriod;
+        periodStarted.notify_all();
     }
 
     std::vector<std::unique_ptr<Instance>>& instances;
@@ -215,6 +233,8 @@ private:
     int lastPeriod = std::numeric_limits<int>::max();
     int finishedThreads = 0;
     std::atomic<size_t> claimed { 0 };
+    // Touched only by the last thread to finish a period.
+    std::chrono::steady_clock::time_point nextPeriodTime = std::chrono::steady_clock::now();
     std::vector<std::thread> threads;
 };
 
@@ -281,7 +301,8 @@ ShownLevels openReadAndClose (Instance& instance, const MeterReader& reader)
     editor->setVisible (true);
 
     auto shown = reader.read (*editor);
-    for (int waited = 0; ! shows (shown, instance.index) && waited < meterPatienceMs; waited += pumpSliceMs)
+    const auto deadline = juce::Time::getMillisecondCounter() + juce::uint32 { meterPatienceMs };
+    while (! shows (shown, instance.index) && juce::Time::getMillisecondCounter() < deadline)
     {
         TestEnvironment::pumpMessages (pumpSliceMs);
         shown = reader.read (*editor);
