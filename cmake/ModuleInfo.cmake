@@ -15,16 +15,24 @@ function(orvane_add_moduleinfotool)
     # The SDK is configured in a tree of its own, where only the tool is built.
     set(sdk_build_dir "${CMAKE_BINARY_DIR}/vst3sdk")
     set(tool "${sdk_build_dir}/bin/Release/moduleinfotool")
-    set(launcher)
+    set(sdk_args)
     if(ORVANE_CCACHE)
-        set(launcher "-DCMAKE_CXX_COMPILER_LAUNCHER=${ORVANE_CCACHE}" "-DCMAKE_C_COMPILER_LAUNCHER=${ORVANE_CCACHE}")
+        set(sdk_args "-DCMAKE_CXX_COMPILER_LAUNCHER=${ORVANE_CCACHE}" "-DCMAKE_C_COMPILER_LAUNCHER=${ORVANE_CCACHE}")
+    endif()
+
+    # A tool that loads an instrumented module is built with the same compiler and sanitizers.
+    if(ORVANE_SANITIZER_RUNTIME_FLAGS)
+        list(APPEND sdk_args
+            "-DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}"
+            "-DCMAKE_C_FLAGS=${ORVANE_SANITIZER_RUNTIME_FLAGS}" "-DCMAKE_CXX_FLAGS=${ORVANE_SANITIZER_RUNTIME_FLAGS}"
+            "-DCMAKE_EXE_LINKER_FLAGS=${ORVANE_SANITIZER_RUNTIME_FLAGS}")
     endif()
 
     include(ExternalProject)
     ExternalProject_Add(orvane_moduleinfotool
         SOURCE_DIR "${ORVANE_VST3_SDK_DIR}"
         BINARY_DIR "${sdk_build_dir}"
-        CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release ${launcher}
+        CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release ${sdk_args}
                    -DSMTG_ENABLE_VSTGUI_SUPPORT=OFF -DSMTG_ENABLE_VST3_PLUGIN_EXAMPLES=OFF
                    -DSMTG_ENABLE_VST3_HOSTING_EXAMPLES=OFF
         BUILD_COMMAND "${CMAKE_COMMAND}" --build "${sdk_build_dir}" --target moduleinfotool

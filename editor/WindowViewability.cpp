@@ -69,8 +69,6 @@ bool WindowViewability::isViewable (const juce::Component& component)
         return true;
 
    #if JUCE_LINUX || JUCE_BSD
-    if (connection == nullptr)
-        connection = std::make_unique<ServerConnection>();
     return connection->isViewable ((::Window) peer->getNativeHandle());
    #elif JUCE_WINDOWS
     auto* window = static_cast<HWND> (peer->getNativeHandle());

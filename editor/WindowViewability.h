@@ -3,8 +3,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <memory>
-
 // Whether anyone can see the window a component is drawn in. A host may hide a plug-in's window
 // without telling the plug-in: it unmaps one of the windows the editor is embedded in, or the user
 // minimises the host's window, and JUCE still reports the editor as showing. The operating system
@@ -21,9 +19,9 @@ public:
     bool isViewable (const juce::Component& component);
 
 private:
-    // The X11 display's; other systems answer without one.
+    // The X11 display's, one for every editor of the process; other systems answer without one.
     struct ServerConnection;
-    std::unique_ptr<ServerConnection> connection;
+    juce::SharedResourcePointer<ServerConnection> connection;
 
     JUCE_DECLARE_NON_COPYABLE (WindowViewability)
 };

@@ -31,10 +31,16 @@ cd "$(dirname "$0")/.."
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DORVANE_FUZZ=ON \
     -DORVANE_BUILD_TESTS=ON -DORVANE_BUILD_BENCHMARKS=OFF > /dev/null
 cmake --build build-fuzz --target orvane_tests orvane_state_fuzzer orvane_vst3_state_fuzzer \
-    orvane_host_behaviour_fuzzer -j"$(nproc)"
+    orvane_host_behaviour_fuzzer orvane_host_tests -j"$(nproc)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
     build-fuzz/tests/orvane_tests --gtest_filter='-OrvaneAudioProcessorOutOfMemory.*'
+# The module built here, instrumented like everything else, loaded by the host tests built here: the
+# VST3 interfaces, states, the editor on a host's run loop and in JUCE's host, and many instances
+# processed in parallel while their editors open and close.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
+    build-fuzz/tests/host/orvane_host_tests_artefacts/Release/orvane_host_tests
 
 # A minute per fuzz target, from the committed seeds. One target calls the state loader directly; one
 # hands saved states to the plug-in through the VST3 interfaces, as hosts restore a project; one plays
@@ -53,14 +59,19 @@ fuzz orvane_state_fuzzer corpus -dict=tests/fuzz/state.dict
 fuzz orvane_vst3_state_fuzzer vst3-corpus -dict=tests/fuzz/state.dict
 fuzz orvane_host_behaviour_fuzzer host-corpus
 
-# ---- ThreadSanitizer: the metering engine's tests again, in a separate instrumented build ----------
-# Only the tests binary is built there; the audio and message threads meet in these tests.
+# ---- ThreadSanitizer: the metering engine's tests and the host tests, in a separate instrumented build --
+# The unit tests, the module and the host tests are built there; the audio and message threads meet in
+# the engine's tests, and a host's audio threads, its message thread and the module's own threads in the
+# host tests, many instances processed in parallel among them.
 engine_tests='MeteringEngine.*:DisplayHistory.*'
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Release -DORVANE_SANITIZER=thread -DORVANE_BUILD_BENCHMARKS=OFF > /dev/null
-cmake --build build-tsan --target orvane_tests -j"$(nproc)"
+cmake --build build-tsan --target orvane_tests orvane_host_tests -j"$(nproc)"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
     build-tsan/tests/orvane_tests --gtest_filter="$engine_tests"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
+    build-tsan/tests/host/orvane_host_tests_artefacts/Release/orvane_host_tests
 
 # ---- Every test, Release, against the JUCE 8 tree -------------------------------------------------
 if [ -n "$juce8_dir" ]; then

@@ -20,10 +20,10 @@ constexpr Vst::FrameRate framesPerSecond { 25, 0 };
 constexpr double goldenFraction = 0.6180339887498949;
 constexpr double offsetPerParameter = 0.1;
 
-double automationValue (long long block, size_t parameter, int point)
+double automationValue (long long block, size_t parameter, int point, double phase)
 {
     const auto step = static_cast<double> (block * HostBlocks::pointsPerQueue + point + 1);
-    return std::fmod (step * goldenFraction + static_cast<double> (parameter) * offsetPerParameter, 1.0);
+    return std::fmod (step * goldenFraction + static_cast<double> (parameter) * offsetPerParameter + phase, 1.0);
 }
 } // namespace
 
@@ -74,10 +74,18 @@ void HostBlocks::play()
     data.processContext = &context;
 }
 
-void HostBlocks::automate (std::vector<Vst::ParamID> ids)
+void HostBlocks::automate (std::vector<Vst::ParamID> ids, double phase)
 {
     automatedIds = std::move (ids);
+    automationPhase = phase;
     data.inputParameterChanges = &changes;
+}
+
+void HostBlocks::scaleInput (const std::vector<float>& channelGains)
+{
+    for (size_t channel = 0; channel < input.size() && channel < channelGains.size(); ++channel)
+        for (auto& sample : input[channel])
+            sample *= channelGains[channel];
 }
 
 Vst::ProcessData& HostBlocks::next()
@@ -110,6 +118,6 @@ void HostBlocks::writeAutomation()
         int32 index = 0;
         auto* queue = changes.addParameterData (automatedIds[parameter], index);
         for (int point = 0; point < points; ++point)
-            queue->addPoint (point * blockSize / points, automationValue (blockIndex, parameter, point), index);
+            queue->addPoint (point * blockSize / points, automationValue (blockIndex, parameter, point, automationPhase), index);
     }
 }

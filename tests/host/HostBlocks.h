@@ -23,11 +23,20 @@ public:
     // Each block from here on carries the position of a transport playing from the project's start.
     void play();
 
-    // Each block from here on moves every one of these parameters to new values.
-    void automate (std::vector<Steinberg::Vst::ParamID> ids);
+    // Each block from here on moves every one of these parameters to new values. Hosts that automate
+    // several instances give each its own phase, so that no two follow the same values.
+    void automate (std::vector<Steinberg::Vst::ParamID> ids, double phase = 0.0);
+
+    // Scales the noise of each input channel by its gain, so that instances fed different gains peak
+    // at different levels.
+    void scaleInput (const std::vector<float>& channelGains);
 
     // The next block, valid until the following call.
     Steinberg::Vst::ProcessData& next();
+
+    // Passes over this many blocks, as if they had been processed elsewhere: the next block is the one
+    // that would follow them, on the timeline and in the automation.
+    void skip (long long blocks) { blockIndex += blocks; }
 
 private:
     void placeOnTimeline();
@@ -40,6 +49,7 @@ private:
     Steinberg::Vst::AudioBusBuffers inputBus, outputBus;
     Steinberg::Vst::ProcessContext context {};
     std::vector<Steinberg::Vst::ParamID> automatedIds;
+    double automationPhase = 0.0;
     ParameterChanges changes;
     Steinberg::Vst::ProcessData data;
 };
