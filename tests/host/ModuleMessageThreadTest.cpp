@@ -36,9 +36,10 @@ constexpr auto observedTime = 1s;
 // one that waits for its descriptors wakes for what arrives and a few dozen times for its bound.
 constexpr std::int64_t mostWakeUpsWhileIdle = 150;
 
-// The editor repaints its display thirty times a second; half of that allows for a busy machine, and
-// is far more than a thread that never woke for its timer would show.
-constexpr int fewestScreenUpdates = 15;
+// The editor repaints its display thirty times a second. A thread that woke for its bound and the
+// window's events alone ran its timer's ticks 21 times a second.
+constexpr auto editorObservedTime = 2s;
+constexpr int fewestScreenUpdatesPerSecond = 25;
 
 // A stop that waited for its thread's sleep to end by itself, not for a message, would still end within
 // this; one that waits for nothing to happen never ends.
@@ -77,13 +78,13 @@ TEST (ModuleMessageThread, DrivesTheEditorWhereTheHostOffersNoRunLoop)
 
     const ScreenUpdates updates;
     ASSERT_TRUE (updates.isListening());
-    std::this_thread::sleep_for (observedTime);
+    std::this_thread::sleep_for (editorObservedTime);
     const auto counted = updates.count();
 
     EXPECT_EQ (view->removed(), kResultOk);
     view = nullptr;
 
-    EXPECT_GE (counted, fewestScreenUpdates);
+    EXPECT_GE (counted, fewestScreenUpdatesPerSecond * editorObservedTime.count()) << "screen updates in " << editorObservedTime.count() << " s";
 }
 
 TEST (ModuleMessageThread, StopsAtOnceEachTimeTheModuleIsUnloaded)
