@@ -36,8 +36,8 @@ constexpr auto observedTime = 1s;
 // one that waits for its descriptors wakes for what arrives and a few dozen times for its bound.
 constexpr std::int64_t mostWakeUpsWhileIdle = 150;
 
-// The editor repaints its display thirty times a second. A thread that woke for its bound and the
-// window's events alone ran its timer's ticks 21 times a second.
+// The editor repaints its display thirty times a second. A thread that slept for its bound instead of
+// polling its descriptors ran the timer's ticks 21 times a second.
 constexpr auto editorObservedTime = 2s;
 constexpr int fewestScreenUpdatesPerSecond = 25;
 
