@@ -6,7 +6,9 @@
 #include <poll.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace
 {
@@ -15,8 +17,15 @@ constexpr int stopCheckMilliseconds = 100;
 
 // The listener has its damage registered before the constructor returns, so that nothing drawn after
 // construction goes uncounted.
-ScreenUpdates::ScreenUpdates() : listener ([this] { listen(); })
+ScreenUpdates::ScreenUpdates() : ScreenUpdates (std::vector<unsigned long> {})
 {
+}
+
+// No window to watch stands for the root window, which every drawing damages.
+ScreenUpdates::ScreenUpdates (std::vector<unsigned long> windowsToWatch)
+    : windows (std::move (windowsToWatch)), updates (std::max<std::size_t> (windows.size(), 1))
+{
+    listener = std::thread ([this] { listen(); });
     while (! started.load())
         std::this_thread::yield();
 }
@@ -47,12 +56,17 @@ void ScreenUpdates::listen()
         return;
     }
 
-    const auto damage = XDamageCreate (display, DefaultRootWindow (display), XDamageReportRawRectangles);
+    if (windows.empty())
+        windows.push_back (DefaultRootWindow (display));
+
+    std::vector<Damage> damages;
+    for (const auto window : windows)
+        damages.push_back (XDamageCreate (display, window, XDamageReportRawRectangles));
     XSync (display, False);
     listening = true;
     started = true;
     pollfd connection { ConnectionNumber (display), POLLIN, 0 };
-    Time last = 0;
+    std::vector<Time> last (windows.size(), 0);
 
     while (! stopped)
     {
@@ -63,13 +77,17 @@ void ScreenUpdates::listen()
             XNextEvent (display, &event);
             if (event.type != eventBase + XDamageNotify)
                 continue;
-            const auto time = reinterpret_cast<XDamageNotifyEvent*> (&event)->timestamp;
-            if (last == 0 || time - last >= updateGapMilliseconds)
-                ++updates;
-            last = time;
+            const auto& damaged = *reinterpret_cast<XDamageNotifyEvent*> (&event);
+            const auto window = (std::size_t) (std::find (windows.begin(), windows.end(), damaged.drawable) - windows.begin());
+            if (window == windows.size())
+                continue;
+            if (last[window] == 0 || damaged.timestamp - last[window] >= updateGapMilliseconds)
+                ++updates[window];
+            last[window] = damaged.timestamp;
         }
     }
 
-    XDamageDestroy (display, damage);
+    for (const auto damage : damages)
+        XDamageDestroy (display, damage);
     XCloseDisplay (display);
 }

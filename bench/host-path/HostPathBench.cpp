@@ -3,6 +3,7 @@
 // ORVANE's editor or module against its floor, each in a file of its own beside the shared harness.
 #include "EditorContention.h"
 #include "EditorRefresh.h"
+#include "EditorsAtOnce.h"
 #include "IdleModule.h"
 #include "PluginCosts.h"
 
@@ -33,6 +34,8 @@ int main (int argc, char** argv)
         return runEditorRefresh();
     if (takeOption (argc, argv, "--idle-module"))
         return runIdleModule();
+    if (takeOption (argc, argv, "--editors-at-once"))
+        return runEditorsAtOnce();
 
     return runPluginCosts (argc, argv);
 }
