@@ -8,6 +8,7 @@
 #include "HostBlocks.h"
 #include "LoadedPlugin.h"
 #include "ModuleUnderTest.h"
+#include "PluginInstance.h"
 #include "Vst3Module.h"
 
 #include <gtest/gtest.h>
@@ -45,10 +46,6 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 namespace
 {
 using namespace Steinberg;
-
-// The module's own classes, as its factory lists them.
-const FUID componentClassId { 0xABCDEF01, 0x9182FAEB, 0x4272736E, 0x4F72766E };
-const FUID controllerClassId { 0xABCDEF01, 0x1234ABCD, 0x4272736E, 0x4F72766E };
 
 constexpr int editorWidth = 800;
 constexpr int editorHeight = 480;
@@ -341,59 +338,6 @@ void PrintTo (FrameCleared when, std::ostream* stream)
 {
     *stream << nameOf (when);
 }
-
-// One instance of the plug-in as a host makes it: its component and controller, initialised and
-// connected, so that the controller reaches the plug-in, and so its editor; taken down in reverse.
-class PluginInstance
-{
-public:
-    explicit PluginInstance (IPluginFactory& factory)
-        : component (createInstance<Vst::IComponent> (factory, componentClassId.toTUID())),
-          controller (createInstance<Vst::IEditController> (factory, controllerClassId.toTUID()))
-    {
-        if (component == nullptr || controller == nullptr
-            || component->initialize (nullptr) != kResultOk || controller->initialize (nullptr) != kResultOk)
-            return;
-
-        componentPoint = queryAs<Vst::IConnectionPoint> (*component);
-        controllerPoint = queryAs<Vst::IConnectionPoint> (*controller);
-
-        if (componentPoint == nullptr || controllerPoint == nullptr)
-            return;
-
-        componentPoint->connect (controllerPoint);
-        controllerPoint->connect (componentPoint);
-        ready = true;
-    }
-
-    ~PluginInstance()
-    {
-        if (ready)
-        {
-            componentPoint->disconnect (controllerPoint);
-            controllerPoint->disconnect (componentPoint);
-        }
-
-        componentPoint = nullptr;
-        controllerPoint = nullptr;
-
-        if (controller != nullptr)
-            controller->terminate();
-
-        if (component != nullptr)
-            component->terminate();
-    }
-
-    bool isReady() const { return ready; }
-    IPtr<Vst::IComponent> audioComponent() const { return component; }
-    IPtr<Vst::IEditController> editController() const { return controller; }
-
-private:
-    IPtr<Vst::IComponent> component;
-    IPtr<Vst::IEditController> controller;
-    IPtr<Vst::IConnectionPoint> componentPoint, controllerPoint;
-    bool ready = false;
-};
 
 // Takes the view down as a host does when its window closes, clearing the frame when the host would.
 void closeView (IPtr<IPlugView>& view, FrameCleared when)

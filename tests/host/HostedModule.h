@@ -1,13 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "PluginInstance.h"
 #include "Vst3Module.h"
-
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wzero-as-null-pointer-constant", "-Wnon-virtual-dtor")
-#include <pluginterfaces/vst/ivstcomponent.h>
-#include <pluginterfaces/vst/ivsteditcontroller.h>
-#include <pluginterfaces/vst/ivstmessage.h>
-JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <memory>
 
@@ -23,13 +18,11 @@ public:
     HostedModule& operator= (const HostedModule&) = delete;
 
     // False where the module, its factory or one of the two halves of the plug-in is missing.
-    bool isReady() const { return componentPoint != nullptr && controllerPoint != nullptr; }
+    bool isReady() const { return instance != nullptr && instance->isReady(); }
 
-    Steinberg::Vst::IEditController& editController() const { return *controller; }
+    Steinberg::Vst::IEditController& editController() const { return *instance->editController(); }
 
 private:
     std::unique_ptr<Vst3Module> module = std::make_unique<Vst3Module>();
-    Steinberg::IPtr<Steinberg::Vst::IComponent> component;
-    Steinberg::IPtr<Steinberg::Vst::IEditController> controller;
-    Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> componentPoint, controllerPoint;
+    std::unique_ptr<PluginInstance> instance;
 };
