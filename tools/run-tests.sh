@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, saved states and a host's
-# calls under libFuzzer (through the loader and through the VST3 entry points hosts call), both from one
-# instrumented build, and the metering engine's tests under ThreadSanitizer in a build of its own, then
+# Runs the unit tests and the host tests (against a module built there) under AddressSanitizer and
+# UndefinedBehaviorSanitizer, saved states and a host's calls under libFuzzer (through the loader and
+# through the VST3 entry points hosts call), all from one instrumented build, and the metering engine's
+# tests and the host tests (against a module built there) under ThreadSanitizer in a build of its own, then
 # builds everything in Release and runs every test through CTest on a virtual display. Then Steinberg's
 # VST3 validator and pluginval load the Release module and the one unpacked from the Debian package
 # (tools/validate.sh), the VST3 SDK's editorhost opens, operates and closes the editor of each module
