@@ -96,7 +96,7 @@ public:
         }
 
         plugin.prepareToPlay (sampleRate, blockSize);
-        std::thread audio ([this] { playAtRealTimePace(); });
+        std::thread audio ([this] { playTone(); });
         audioClock = ScreenUpdates::clockOf (audio);
         TestEnvironment::pumpMessages (settleMilliseconds);
 
@@ -138,17 +138,13 @@ private:
         return list;
     }
 
-    void playAtRealTimePace()
+    void playTone()
     {
         juce::AudioBuffer<float> block (numChannels, blockSize);
         juce::MidiBuffer midi;
-        const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
-            std::chrono::duration<double> (blockSize / sampleRate));
-        auto next = std::chrono::steady_clock::now();
         std::int64_t frame = 0;
 
-        while (! stopped)
-        {
+        playAtRealTimePace (blockSize, stopped, blocksToRunAtOnce, [&] {
             for (int i = 0; i < blockSize; ++i, ++frame)
             {
                 const auto phase = (float) std::fmod ((double) frame * toneHz / sampleRate, 1.0) * juce::MathConstants<float>::twoPi;
@@ -156,16 +152,7 @@ private:
                 block.setSample (1, i, rightGain * std::sin (phase));
             }
             plugin.processBlock (block, midi);
-
-            if (blocksToRunAtOnce > 0)
-            {
-                --blocksToRunAtOnce;
-                next = std::chrono::steady_clock::now();
-                continue;
-            }
-            next += period;
-            std::this_thread::sleep_until (next);
-        }
+        });
     }
 
     static double secondsOnClock (clockid_t clock) { return secondsOf (clock); }

@@ -56,7 +56,7 @@ public:
             instances.push_back (std::move (instance));
         }
 
-        std::thread audio ([this] { playAtRealTimePace(); });
+        std::thread audio ([this] { playNoise(); });
         audioClock = ScreenUpdates::clockOf (audio);
         TestEnvironment::pumpMessages (settleMilliseconds);
 
@@ -100,32 +100,19 @@ private:
         return false;
     }
 
-    void playAtRealTimePace()
+    void playNoise()
     {
         Noise noise;
         juce::AudioBuffer<float> block;
         juce::MidiBuffer midi;
-        const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
-            std::chrono::duration<double> (blockSize / sampleRate));
-        auto next = std::chrono::steady_clock::now();
 
-        while (! stopped)
-        {
+        playAtRealTimePace (blockSize, stopped, blocksToRunAtOnce, [&] {
             for (auto& instance : instances)
             {
                 noise.nextBlock (block, blockSize);
                 instance->processBlock (block, midi);
             }
-
-            if (blocksToRunAtOnce > 0)
-            {
-                --blocksToRunAtOnce;
-                next = std::chrono::steady_clock::now();
-                continue;
-            }
-            next += period;
-            std::this_thread::sleep_until (next);
-        }
+        });
     }
 
     static void show (juce::AudioPluginInstance& instance, const View& view)

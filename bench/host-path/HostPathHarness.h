@@ -6,8 +6,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace HostPath
@@ -60,6 +63,31 @@ private:
 };
 
 double secondsOf (clockid_t clock);
+
+// Plays one block's worth after another at the pace of a block of this many samples, until stopped,
+// but at once while there are blocks to run at once (which fill the history a window draws).
+template <typename PlayOneBlock>
+void playAtRealTimePace (int blockSize, const std::atomic<bool>& stopped, std::atomic<int>& blocksToRunAtOnce,
+                         PlayOneBlock&& playOneBlock)
+{
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+        std::chrono::duration<double> (blockSize / sampleRate));
+    auto next = std::chrono::steady_clock::now();
+
+    while (! stopped)
+    {
+        playOneBlock();
+
+        if (blocksToRunAtOnce > 0)
+        {
+            --blocksToRunAtOnce;
+            next = std::chrono::steady_clock::now();
+            continue;
+        }
+        next += period;
+        std::this_thread::sleep_until (next);
+    }
+}
 
 // Blocks are timed in processor time of the thread that runs them. On a shared machine a block's
 // wall time also holds whatever ran while the thread was preempted, and the tail of wall times is
