@@ -388,11 +388,11 @@ void OrvaneAudioProcessorEditor::renderTick()
     // the session: painting it would cost as much as an open one.
     if (! windowViewability.isViewable (*this))
     {
-        refreshPaused = true;
+        setRefreshPaused (true);
         return;
     }
 
-    refreshPaused = false;
+    setRefreshPaused (false);
     refreshReadouts();
 
     if (! freezeButton->getToggleState())
@@ -408,9 +408,21 @@ void OrvaneAudioProcessorEditor::resumeRefreshIfShownAgain()
 {
     if (refreshPaused && windowViewability.isViewable (*this))
     {
-        refreshPaused = false;
+        setRefreshPaused (false);
         refreshReadouts();
     }
+}
+
+// While the window is hidden the timer only asks now and then whether it is seen again, a fallback
+// for a window server that exposes nothing when it maps the window: each tick wakes the host's
+// interface thread, for as long as the session runs.
+void OrvaneAudioProcessorEditor::setRefreshPaused (bool paused)
+{
+    refreshPaused = paused;
+
+    const int intervalMilliseconds = 1000 / (paused ? hiddenWindowPollRateHz : refreshRateHz);
+    if (renderTimer.isTimerRunning() && renderTimer.getTimerInterval() != intervalMilliseconds)
+        renderTimer.startTimer (intervalMilliseconds);
 }
 
 void OrvaneAudioProcessorEditor::refreshReadouts()

@@ -47,6 +47,8 @@ public:
     static constexpr int editorWidth = 800;
     static constexpr int editorHeight = 480;
     static constexpr int refreshRateHz = 30;
+    // How often a hidden window asks whether it is seen again.
+    static constexpr int hiddenWindowPollRateHz = 4;
 
     explicit OrvaneAudioProcessorEditor (OrvaneAudioProcessor& orvaneProcessor);
     ~OrvaneAudioProcessorEditor() override;
@@ -103,6 +105,7 @@ private:
     // The first paint after a hidden window is shown again would show what was read before it was
     // hidden: it takes the readings first.
     void resumeRefreshIfShownAgain();
+    void setRefreshPaused (bool paused);
 
     void selectDisplayMode (int index);
     void clearClipIndicator();

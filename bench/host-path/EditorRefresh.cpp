@@ -73,6 +73,9 @@ public:
     static constexpr int measureMilliseconds = 6000;
     static constexpr int closedMilliseconds = 300;
     static constexpr int shownBeforeHiddenMilliseconds = 300;
+    // A window's drawing timer runs until JUCE gives back the window's image, three seconds after its
+    // last paint: a hidden editor is measured once that is over, as it stays for the session.
+    static constexpr int hiddenSettleMilliseconds = 4000;
     static constexpr int blocksToFillLongestWindow = 3000;
     static constexpr float toneHz = 1000.0f, leftGain = 0.5f, rightGain = 0.25f;
 
@@ -188,7 +191,7 @@ private:
             TestEnvironment::pumpMessages (shownBeforeHiddenMilliseconds);
             TestEnvironment::setWindowMapped (window->getPeer()->getNativeHandle(), false);
         }
-        TestEnvironment::pumpMessages (settleMilliseconds);
+        TestEnvironment::pumpMessages (subject.hidden ? hiddenSettleMilliseconds : settleMilliseconds);
 
         const double processorStart = outsideAudioSeconds(), wallStart = wallSeconds();
         const int updatesStart = updates.count();

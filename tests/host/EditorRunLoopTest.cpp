@@ -527,6 +527,41 @@ TEST_F (EditorInHiddenWindow, DrawsNothingWhileHiddenAndShowsTheLoudestPeaksOfTh
     EXPECT_EQ (view->removed(), kResultOk);
 }
 
+// A window hidden for the rest of the session must cost about what a closed one does: every message the
+// editor's timers post wakes the host's loop. Once the window has settled (JUCE gives back a window's
+// image, and until then keeps its drawing timer running, three seconds after the last paint), the
+// editor only asks a few times a second whether it is seen again; drawing timers running on would
+// wake the loop thirty or a hundred times a second.
+TEST_F (EditorInHiddenWindow, WakesTheHostsLoopOnlyAFewTimesASecondOnceSettled)
+{
+    constexpr auto settleTime = std::chrono::milliseconds (3500);
+    constexpr auto countedTime = std::chrono::seconds (2);
+    constexpr int mostCallsPerSecond = 10;
+    constexpr int fewestCallsPerSecondWhileOpen = 15; // the open editor refreshes 30 times a second
+
+    auto view = adopt (controller->createView (Vst::ViewType::kEditor));
+    ASSERT_NE (view, nullptr);
+    ASSERT_EQ (view->setFrame (&frame), kResultOk);
+    ASSERT_EQ (view->attached (parent.handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+
+    const auto countCallsPerSecond = [this, countedTime] {
+        const auto before = runLoop.callsMade();
+        runLoop.runFor (countedTime);
+        return (runLoop.callsMade() - before) / (int) countedTime.count();
+    };
+
+    runLoop.runFor (runTime);
+    const auto whileOpen = countCallsPerSecond();
+    EXPECT_GT (whileOpen, fewestCallsPerSecondWhileOpen) << "the open editor hardly ran, so nothing here can tell";
+
+    parent.unmap();
+    runLoop.runFor (settleTime);
+    EXPECT_LE (countCallsPerSecond(), mostCallsPerSecond) << "open, the editor woke the loop " << whileOpen << " times a second";
+
+    view->setFrame (nullptr);
+    EXPECT_EQ (view->removed(), kResultOk);
+}
+
 INSTANTIATE_TEST_SUITE_P (Hosts,
                           EditorOnHostRunLoop,
                           testing::Values (FrameCleared::beforeRemoved, FrameCleared::afterRemoved),
@@ -677,8 +712,10 @@ TEST_P (EditorsOnHostRunLoops, ClosingOneLeavesTheOthersLiveInEveryOrder)
             const auto open = loopsOfOpenWindows();
 
             if (std::find (open.begin(), open.end(), &window.loop) == open.end())
+            {
                 EXPECT_TRUE (window.loop.current().empty())
                     << "window " << closing << "'s loop kept " << window.loop.current().size() << " registrations";
+            }
 
             if (! open.empty())
                 expectOpenWindowsLive();
