@@ -4,6 +4,7 @@
 #include "HostPathHarness.h"
 #include "ScreenUpdates.h"
 #include "TestEnvironment.h"
+#include "host/ModuleUnderTest.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -20,6 +21,8 @@
 namespace
 {
 using namespace HostPath;
+using ModuleUnderTest::editorHeight;
+using ModuleUnderTest::editorWidth;
 
 // One, two and four instances of ORVANE, each with its editor open in a window of its own side by side
 // on one display, as on a mixer with several analysers in view, all played at real-time pace with the
@@ -39,7 +42,6 @@ public:
     static constexpr int measureMilliseconds = 4000;
     static constexpr int closedMilliseconds = 300;
     static constexpr int blocksToFillLongestWindow = 3000;
-    static constexpr int editorWidth = 800, editorHeight = 480;
 
     bool run()
     {

@@ -39,7 +39,6 @@ public:
     static constexpr int settleMilliseconds = 300;
     static constexpr int idleMilliseconds = 1000;
     static constexpr int editorMilliseconds = 3000;
-    static constexpr int editorWidth = 800, editorHeight = 480;
 
     bool run()
     {
@@ -84,7 +83,7 @@ private:
 
     bool measureEditorRefresh()
     {
-        const EmbeddingWindow parent { editorWidth, editorHeight };
+        const EmbeddingWindow parent { ModuleUnderTest::editorWidth, ModuleUnderTest::editorHeight };
         const HostedModule hosted;
         if (! parent.isOpen() || ! hosted.isReady())
         {

@@ -47,8 +47,8 @@ namespace
 {
 using namespace Steinberg;
 
-constexpr int editorWidth = 800;
-constexpr int editorHeight = 480;
+using ModuleUnderTest::editorHeight;
+using ModuleUnderTest::editorWidth;
 constexpr auto runTime = std::chrono::milliseconds (300);
 
 // Implements the interface with a fixed reference count: the test owns it, and it outlives the view.

@@ -142,7 +142,7 @@ TEST (HostedInstance, OpensItsFixedSizeEditorRepeatedlyWhileAudioIsProcessed)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
-        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 800, 480));
+        EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, ModuleUnderTest::editorWidth, ModuleUnderTest::editorHeight));
         EXPECT_FALSE (editor->isResizable());
 
         editor->addToDesktop (0);

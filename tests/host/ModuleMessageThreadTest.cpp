@@ -25,8 +25,6 @@ namespace
 using namespace Steinberg;
 using namespace std::chrono_literals;
 
-constexpr int editorWidth = 800;
-constexpr int editorHeight = 480;
 
 // Long enough for what the module posts to itself as it starts to have run.
 constexpr auto settleTime = 300ms;
@@ -66,7 +64,7 @@ TEST (ModuleMessageThread, SleepsWhileNoEditorIsOpen)
 // own thread.
 TEST (ModuleMessageThread, DrivesTheEditorWhereTheHostOffersNoRunLoop)
 {
-    const EmbeddingWindow parent { editorWidth, editorHeight };
+    const EmbeddingWindow parent { ModuleUnderTest::editorWidth, ModuleUnderTest::editorHeight };
     ASSERT_TRUE (parent.isOpen()) << "no X display";
     HostedModule hosted;
     ASSERT_TRUE (hosted.isReady()) << "no plug-in from " << ModuleUnderTest::binaryPath();

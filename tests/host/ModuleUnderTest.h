@@ -11,6 +11,9 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 // variable ORVANE_VST3_BUNDLE (an absolute path), such as the copy unpacked from the Debian package.
 namespace ModuleUnderTest
 {
+// The fixed size the module's editor opens at.
+constexpr int editorWidth = 800, editorHeight = 480;
+
 juce::String bundlePath();
 
 // The shared object inside that bundle, at the place it has in the built bundle.
